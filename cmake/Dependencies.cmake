@@ -1,0 +1,24 @@
+# Third-party libraries, all from the distribution's packages. Dear ImGui's
+# GLFW and Vulkan backends ship as sources and are compiled here.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/DependenciesWindows.cmake)
+  return()
+endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(Vulkan REQUIRED)
+pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3>=3.3)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+find_package(X11 REQUIRED)
+
+set(IMGUI_BACKEND_DIR /usr/share/doc/libimgui-dev/examples/backends
+    CACHE PATH "Where the Dear ImGui package ships its backend sources")
+find_path(IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui REQUIRED)
+
+add_library(imgui_backends STATIC
+  ${IMGUI_BACKEND_DIR}/imgui_impl_glfw.cpp
+  ${IMGUI_BACKEND_DIR}/imgui_impl_vulkan.cpp)
+target_include_directories(imgui_backends PUBLIC ${IMGUI_INCLUDE_DIR} ${IMGUI_INCLUDE_DIR}/backends)
+target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI stb PkgConfig::GLFW Vulkan::Vulkan)

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs whatever the build and the tests need that this Debian 12 machine
+# lacks. Safe to run again: it does nothing when everything is there.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config clang-format clang-tidy
+  libglfw3-dev libvulkan-dev libimgui-dev libstb-dev libpulse-dev libsystemd-dev libx11-dev
+  googletest libgtest-dev libbenchmark-dev librsvg2-bin imagemagick
+  # tests against real components
+  mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth
+  pulseaudio pulseaudio-utils sox dbus dbus-bin desktop-file-utils libglib2.0-bin strace
+  # the Windows build and its tests
+  mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 dpkg-dev
+)
+
+missing=()
+# Node.js may come from elsewhere than Debian; only its absence matters.
+if ! command -v npm >/dev/null 2>&1; then missing+=(nodejs npm); fi
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

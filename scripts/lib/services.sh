@@ -1,0 +1,77 @@
+# Private instances of the services the program meets on a desktop: a session
+# bus, an X server with a window manager, a sound server. Sourced by the
+# scripts; every process started here is recorded and stopped by PID.
+# shellcheck shell=bash
+
+OVQ_PIDS=()
+
+ovq_stop_services() {
+  local pid
+  for ((i = ${#OVQ_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${OVQ_PIDS[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${OVQ_PIDS[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  OVQ_PIDS=()
+}
+
+# A private HOME and runtime directory, so nothing of the user's is touched.
+ovq_private_home() {
+  OVQ_TMP=$(mktemp -d /tmp/oviquel-env.XXXXXX)
+  export HOME=$OVQ_TMP/home XDG_RUNTIME_DIR=$OVQ_TMP/run
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+}
+
+ovq_wait_for() {  # seconds, command...
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    if ((SECONDS >= deadline)); then echo "timed out waiting for: $*" >&2; return 1; fi
+    sleep 0.1
+  done
+}
+
+ovq_start_bus() {
+  local out
+  out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nosyslog)
+  export DBUS_SESSION_BUS_ADDRESS=$(echo "$out" | sed -n 1p)
+  OVQ_PIDS+=("$(echo "$out" | sed -n 2p)")
+}
+
+ovq_start_x() {
+  local n=90
+  while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$OVQ_TMP/xvfb.log" 2>&1 &
+  OVQ_PIDS+=($!)
+  export DISPLAY=":$n"
+  ovq_wait_for 20 xdpyinfo
+  openbox --sm-disable >"$OVQ_TMP/openbox.log" 2>&1 &
+  OVQ_PIDS+=($!)
+  # openbox owns the screen once it has set its supporting-WM property.
+  ovq_wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+  export VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+}
+
+# Three virtual sinks and two virtual sources, unless told otherwise.
+ovq_start_pulse() {
+  local sinks=${1:-3} sources=${2:-2} conf=$OVQ_TMP/pulse.pa i
+  {
+    echo "load-module module-native-protocol-unix"
+    for ((i = 1; i <= sinks; i++)); do
+      echo "load-module module-null-sink sink_name=ovq_sink_$i sink_properties=\"device.description='Test Sink $i'\""
+    done
+    for ((i = 1; i <= sources; i++)); do
+      echo "load-module module-null-source source_name=ovq_source_$i description=\"Test Source $i\""
+    done
+  } >"$conf"
+  pulseaudio -n -F "$conf" --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --use-pid-file=no --disable-shm=no >"$OVQ_TMP/pulse.log" 2>&1 &
+  OVQ_PID_PULSE=$!
+  OVQ_PIDS+=($OVQ_PID_PULSE)
+  export OVQ_PULSE_CONFIG=$conf
+  # A broken config line does not stop the daemon: count what it made.
+  ovq_wait_for 20 sh -c "[ \$(pactl list short sinks | wc -l) -eq $sinks ]"
+}

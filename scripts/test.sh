@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit tests under ASan and UBSan, the
+# threading tests under TSan, the end-to-end and integration tests against a
+# private X server, sound server and session bus, then the Windows build under
+# Wine. Exits non-zero when anything fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh
+
+configure() {  # build dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DOVIQUEL_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir"
+}
+
+echo "== unit tests (ASan + UBSan)"
+configure build/asan -DCMAKE_BUILD_TYPE=Debug -DOVIQUEL_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build/asan -L unit --output-on-failure -j "$(nproc)"
+
+echo "== threading tests (TSan)"
+configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DOVIQUEL_SANITIZE=thread
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build/tsan -L threads --output-on-failure --no-tests=ignore
+
+echo "== end-to-end and integration tests (Xvfb, openbox, lavapipe, PulseAudio, D-Bus)"
+configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/test-env.sh ctest --test-dir build/release -L e2e --output-on-failure --no-tests=ignore
+
+if [ -x scripts/test-windows.sh ]; then
+  echo "== Windows build under Wine"
+  scripts/test-windows.sh
+fi

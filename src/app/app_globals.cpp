@@ -1,0 +1,4 @@
+#include "app/app_globals.h"
+
+DrawData* currentDrawData = nullptr;
+ApplicationData* currentAppData = nullptr;

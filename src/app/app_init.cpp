@@ -1,0 +1,68 @@
+// Application start: fifteen steps in a fixed order. No step depends on the
+// success of an earlier one; each failure prints its line and start goes on.
+#include <string>
+
+#include <imgui.h>
+
+#include "app/app_callbacks.h"
+#include "app/app_globals.h"
+#include "audio/audio_notification_listener.h"
+#include "desktop/autostart.h"
+#include "desktop/settings.h"
+#include "desktop/tray_icon.h"
+#include "desktop/window_behaviour.h"
+#include "platform/system.h"
+#include "ui/fonts.h"
+#include "util/check_result.h"
+#include "util/executable_path.h"
+
+void AppInit(DrawData& drawData, ApplicationData& appData)
+{
+    // 1. The executable's directory in UTF-8, the base of the font paths.
+    std::wstring directory;
+    GetExecutableDirectory(directory);
+    char utf8Directory[2048];
+    const int converted = WideCharToMultiByte(CP_UTF8, 0, directory.c_str(), -1, utf8Directory,
+                                              sizeof(utf8Directory), nullptr, nullptr);
+    if (converted == 0) PrintFailureLine("Failed to convert path: ", GetLastError());
+
+    // 2. For the callbacks installed below.
+    currentDrawData = &drawData;
+    currentAppData = &appData;
+
+    // 3. Fonts; with no valid directory, the bare names in the working directory.
+    LoadFonts(converted != 0 ? utf8Directory : nullptr);
+
+    // 4. to 7. Window icons, tray icon, its hook, the window callbacks.
+    SetWindowIcons(drawData);
+    SetUpTrayIcon(drawData);
+    InstallTrayHook();
+    InstallWindowCallbacks(drawData);
+
+    // 8. Settings, loaded now so that steps 9 and 10 see the stored flags.
+    RegisterSettingsHandler();
+    ImGui::LoadIniSettingsFromDisk("imgui.ini");
+
+    // 9. The window style; this first shows the window.
+    ApplyDockedStyle(drawData, appData);
+
+    // 10. The autostart entry, in line with the flag.
+    SetAutostart(appData.autostart);
+
+    // 11. to 14. COM, the endpoint enumerator, the listener and its registration.
+    AudioData& audio = *appData.audioData;
+    CheckResult(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "Failed to initialize COM: ");
+    const HRESULT created =
+        CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&audio.enumerator));
+    CheckResult(created, "Failed to set up audio device enumerator: ");
+    audio.listener = new AudioNotificationListener(appData.audioData);
+    if (audio.enumerator == nullptr) return;  // no enumerator: run with empty lists
+    CheckResult(audio.enumerator->RegisterEndpointNotificationCallback(audio.listener),
+                "Failed to register audio notification listener: ");
+
+    // 15. The first fill of both lists.
+    DeviceLockGuard guard(audio.lock);
+    audio.RefreshDevices(audio.playbackDevices, eRender);
+    audio.RefreshDevices(audio.recordingDevices, eCapture);
+}

@@ -1,0 +1,29 @@
+// One audio endpoint as the model lists it.
+#pragma once
+
+#include <string>
+
+#include "platform/system.h"
+
+class AudioDevice {
+public:
+    IMMDevice* device = nullptr;
+    IAudioEndpointVolume* endpointVolume = nullptr;
+    IAudioMeterInformation* meter = nullptr;
+    std::wstring id;
+    std::string name;  // UTF-8
+    DWORD state = 0;
+    bool isDefaultConsole = false;
+    bool isDefaultMultimedia = false;
+    bool isDefaultCommunications = false;
+
+    AudioDevice() = default;
+    AudioDevice(const AudioDevice&) = delete;
+    AudioDevice& operator=(const AudioDevice&) = delete;
+    AudioDevice(AudioDevice&& other) noexcept;
+    AudioDevice& operator=(AudioDevice&& other) noexcept;
+    ~AudioDevice();
+
+private:
+    void ReleaseInterfaces();
+};

@@ -1,0 +1,28 @@
+// The model's sink for endpoint notifications, called on the audio service's
+// own threads; it edits the lists in place under the model's lock.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "audio/audio_data.h"
+
+class AudioNotificationListener : public IMMNotificationClient {
+public:
+    std::shared_ptr<AudioData> audioData;
+    std::atomic<LONG> refCount{1};
+
+    explicit AudioNotificationListener(std::shared_ptr<AudioData> data);
+    virtual ~AudioNotificationListener() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR deviceId, DWORD newState) override;
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR deviceId) override;
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR deviceId) override;
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role,
+                                                     LPCWSTR defaultDeviceId) override;
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR deviceId,
+                                                     const PROPERTYKEY key) override;
+};

@@ -1,0 +1,14 @@
+// The application's section of "imgui.ini".
+#pragma once
+
+struct ImGuiContext;
+struct ImGuiSettingsHandler;
+struct ImGuiTextBuffer;
+
+void* SettingsReadOpen(ImGuiContext* context, ImGuiSettingsHandler* handler, const char* name);
+void SettingsReadLine(ImGuiContext* context, ImGuiSettingsHandler* handler, void* entry,
+                      const char* line);
+void SettingsWriteAll(ImGuiContext* context, ImGuiSettingsHandler* handler,
+                      ImGuiTextBuffer* buffer);
+// Appends the "ApplicationSettings" handler to the current ImGui context.
+void RegisterSettingsHandler();

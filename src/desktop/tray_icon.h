@@ -1,0 +1,15 @@
+// The notification-area icon and the hook that sees its clicks.
+#pragma once
+
+#include "platform/system.h"
+#include "window/draw_data.h"
+
+constexpr UINT trayIconId = 420;
+constexpr UINT trayCallbackMessage = 0x8001;  // WM_APP + 1
+
+// AppInit steps 4 to 6: window icons, tray icon (add, version 4), hook.
+void SetWindowIcons(DrawData& drawData);
+void SetUpTrayIcon(DrawData& drawData);
+void InstallTrayHook();
+void RemoveTrayIcon(DrawData& drawData);
+LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,32 @@
+#include "platform/system.h"
+#include "platform/linux/ui_queue.h"
+
+#include <deque>
+#include <mutex>
+
+#include <GLFW/glfw3.h>
+
+namespace {
+std::mutex queueMutex;
+std::deque<std::function<void()>> queue;
+}  // namespace
+
+void PostUiMessage(std::function<void()> message)
+{
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queue.push_back(std::move(message));
+    }
+    // Wakes a blocked glfwWaitEvents; GLFW allows it from any thread.
+    glfwPostEmptyEvent();
+}
+
+void DispatchPlatformMessages()
+{
+    std::deque<std::function<void()>> pending;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        pending.swap(queue);
+    }
+    for (auto& message : pending) message();
+}

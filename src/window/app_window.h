@@ -1,0 +1,23 @@
+// The window host: owns the GLFW window, the Vulkan objects and the ImGui
+// context for one call of Run, and calls the application's three callbacks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "window/draw_data.h"
+
+// The slots are destroyed in reverse order of declaration: cleanup, draw, init.
+class AppWindow {
+public:
+    std::function<void(DrawData&)> initCallback;
+    std::function<void(DrawData&)> drawCallback;
+    std::function<void(DrawData&)> cleanupCallback;
+
+    // 0 after the window was closed and everything torn down; 1 when GLFW
+    // failed to initialise, the window could not be created or Vulkan is not
+    // supported.
+    int32_t Run();
+};
+
+void OnGlfwError(int error, const char* description);

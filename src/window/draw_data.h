@@ -1,0 +1,15 @@
+// The record the window host hands to every application callback.
+#pragma once
+
+#include "platform/system.h"
+
+struct GLFWwindow;
+
+class DrawData {
+public:
+    GLFWwindow* window = nullptr;
+    HWND hwnd = nullptr;
+    float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float width = 0.0f;   // framebuffer width before the draw callback, wanted width after it
+    float height = 0.0f;  // likewise for the height
+};
