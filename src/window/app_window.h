@@ -9,7 +9,7 @@
 
 // The slots are destroyed in reverse order of declaration: cleanup, draw, init.
 class AppWindow {
-public:
+  public:
     std::function<void(DrawData&)> initCallback;
     std::function<void(DrawData&)> drawCallback;
     std::function<void(DrawData&)> cleanupCallback;

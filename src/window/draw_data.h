@@ -6,7 +6,7 @@
 struct GLFWwindow;
 
 class DrawData {
-public:
+  public:
     GLFWwindow* window = nullptr;
     HWND hwnd = nullptr;
     float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};

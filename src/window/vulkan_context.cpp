@@ -1,2 +1,139 @@
-// Placeholder until this part is built.
+#include "window/vulkan_context.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+VulkanContext vulkanContext;
+ImGui_ImplVulkanH_Window mainWindowData;
+bool swapChainRebuild = false;
+
+namespace {
+
+// A machine that cannot draw to the window at all ends the process as the
+// missing presentation support does.
+[[noreturn]] void EndForMissingCapability(const char* line) {
+    std::fputs(line, stderr);
+    std::exit(-1);
+}
+
+void CreateInstance(const char** extensions, uint32_t extensionsCount) {
+    VkInstanceCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    info.enabledExtensionCount = extensionsCount;
+    info.ppEnabledExtensionNames = extensions;
+    CheckVkResult(vkCreateInstance(&info, vulkanContext.allocator, &vulkanContext.instance));
+}
+
+void ChooseDevice() {
+    uint32_t count = 0;
+    CheckVkResult(vkEnumeratePhysicalDevices(vulkanContext.instance, &count, nullptr));
+    if (count == 0) EndForMissingCapability("Error no Vulkan physical device\n");
+    std::vector<VkPhysicalDevice> devices(count);
+    CheckVkResult(vkEnumeratePhysicalDevices(vulkanContext.instance, &count, devices.data()));
+    devices.resize(count);
+
+    std::vector<VkPhysicalDeviceType> types;
+    for (VkPhysicalDevice device : devices) {
+        VkPhysicalDeviceProperties properties;
+        vkGetPhysicalDeviceProperties(device, &properties);
+        types.push_back(properties.deviceType);
+    }
+    vulkanContext.physicalDevice = devices[ChoosePhysicalDevice(types)];
+}
+
+void ChooseQueueFamily() {
+    uint32_t count = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(vulkanContext.physicalDevice, &count, nullptr);
+    std::vector<VkQueueFamilyProperties> families(count);
+    vkGetPhysicalDeviceQueueFamilyProperties(vulkanContext.physicalDevice, &count, families.data());
+    vulkanContext.queueFamily = FirstGraphicsQueueFamily(families);
+    if (vulkanContext.queueFamily == noQueueFamily) {
+        EndForMissingCapability("Error no graphics queue family on the physical device\n");
+    }
+}
+
+void CreateDeviceAndQueue() {
+    const float priority = 1.0f;
+    VkDeviceQueueCreateInfo queueInfo = {};
+    queueInfo.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
+    queueInfo.queueFamilyIndex = vulkanContext.queueFamily;
+    queueInfo.queueCount = 1;
+    queueInfo.pQueuePriorities = &priority;
+
+    const char* extensions[] = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
+    VkDeviceCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
+    info.queueCreateInfoCount = 1;
+    info.pQueueCreateInfos = &queueInfo;
+    info.enabledExtensionCount = 1;
+    info.ppEnabledExtensionNames = extensions;
+    CheckVkResult(vkCreateDevice(vulkanContext.physicalDevice, &info, vulkanContext.allocator,
+                                 &vulkanContext.device));
+    vkGetDeviceQueue(vulkanContext.device, vulkanContext.queueFamily, 0, &vulkanContext.queue);
+}
+
+void CreateDescriptorPool() {
+    // Generous for the backend: 1000 descriptors of every type from
+    // VK_DESCRIPTOR_TYPE_SAMPLER (0) to VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT (10).
+    constexpr uint32_t descriptorsPerType = 1000;
+    VkDescriptorPoolSize sizes[VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT + 1];
+    for (uint32_t type = 0; type <= VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT; type++) {
+        sizes[type] = {static_cast<VkDescriptorType>(type), descriptorsPerType};
+    }
+    constexpr uint32_t typeCount = sizeof(sizes) / sizeof(sizes[0]);
+
+    VkDescriptorPoolCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
+    info.maxSets = descriptorsPerType * typeCount;
+    info.poolSizeCount = typeCount;
+    info.pPoolSizes = sizes;
+    CheckVkResult(vkCreateDescriptorPool(vulkanContext.device, &info, vulkanContext.allocator,
+                                         &vulkanContext.descriptorPool));
+}
+
+}  // namespace
+
+void CheckVkResult(VkResult result) {
+    if (result == VK_SUCCESS) return;
+    std::fprintf(stderr, "[vulkan] Error: VkResult = %d\n", static_cast<int>(result));
+    if (result < 0) std::abort();
+}
+
+void CreateVulkanContext(const char** extensions, uint32_t extensionsCount) {
+    CreateInstance(extensions, extensionsCount);
+    ChooseDevice();
+    ChooseQueueFamily();
+    CreateDeviceAndQueue();
+    CreateDescriptorPool();
+}
+
+void SetUpPresentation(ImGui_ImplVulkanH_Window& window, VkSurfaceKHR surface, int width,
+                       int height) {
+    window.Surface = surface;
+
+    // Only the answer counts; a failed query leaves it false.
+    VkBool32 supported = VK_FALSE;
+    vkGetPhysicalDeviceSurfaceSupportKHR(vulkanContext.physicalDevice, vulkanContext.queueFamily,
+                                         surface, &supported);
+    if (supported != VK_TRUE) {
+        std::fputs("Error no WSI support on physical device 0\n", stderr);
+        std::exit(-1);
+    }
+
+    // Plain UNORM formats: ImGui's colours are written as they are.
+    const VkFormat formats[] = {VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM,
+                                VK_FORMAT_B8G8R8_UNORM, VK_FORMAT_R8G8B8_UNORM};
+    window.SurfaceFormat = ImGui_ImplVulkanH_SelectSurfaceFormat(
+        vulkanContext.physicalDevice, surface, formats, 4, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR);
+
+    // Paced by the display's refresh.
+    const VkPresentModeKHR presentModes[] = {VK_PRESENT_MODE_FIFO_KHR};
+    window.PresentMode =
+        ImGui_ImplVulkanH_SelectPresentMode(vulkanContext.physicalDevice, surface, presentModes, 1);
+
+    ImGui_ImplVulkanH_CreateOrResizeWindow(vulkanContext.instance, vulkanContext.physicalDevice,
+                                           vulkanContext.device, &window, vulkanContext.queueFamily,
+                                           vulkanContext.allocator, width, height, minImageCount);
+}

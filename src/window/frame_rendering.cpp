@@ -1,0 +1,79 @@
+#include "window/frame_rendering.h"
+
+#include <cstdint>
+
+#include "window/vulkan_context.h"
+
+void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData) {
+    // The pair is chosen before the image index is known: the acquire signals
+    // the image-acquired semaphore.
+    const ImGui_ImplVulkanH_FrameSemaphores& semaphores =
+        window.FrameSemaphores[window.SemaphoreIndex];
+    const VkResult acquired = vkAcquireNextImageKHR(vulkanContext.device, window.Swapchain,
+                                                    UINT64_MAX, semaphores.ImageAcquiredSemaphore,
+                                                    VK_NULL_HANDLE, &window.FrameIndex);
+    if (SwapchainIsStale(acquired)) {
+        swapChainRebuild = true;
+        return;
+    }
+    CheckVkResult(acquired);
+
+    ImGui_ImplVulkanH_Frame& frame = window.Frames[window.FrameIndex];
+
+    // The GPU may still be reading this frame's command buffer.
+    CheckVkResult(vkWaitForFences(vulkanContext.device, 1, &frame.Fence, VK_TRUE, UINT64_MAX));
+    CheckVkResult(vkResetFences(vulkanContext.device, 1, &frame.Fence));
+
+    CheckVkResult(vkResetCommandPool(vulkanContext.device, frame.CommandPool, 0));
+    VkCommandBufferBeginInfo beginInfo = {};
+    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    CheckVkResult(vkBeginCommandBuffer(frame.CommandBuffer, &beginInfo));
+
+    VkRenderPassBeginInfo passInfo = {};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passInfo.renderPass = window.RenderPass;
+    passInfo.framebuffer = frame.Framebuffer;
+    passInfo.renderArea.extent.width = static_cast<uint32_t>(window.Width);
+    passInfo.renderArea.extent.height = static_cast<uint32_t>(window.Height);
+    passInfo.clearValueCount = 1;
+    passInfo.pClearValues = &window.ClearValue;
+    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+
+    ImGui_ImplVulkan_RenderDrawData(drawData, frame.CommandBuffer);
+
+    vkCmdEndRenderPass(frame.CommandBuffer);
+    CheckVkResult(vkEndCommandBuffer(frame.CommandBuffer));
+
+    const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    VkSubmitInfo submitInfo = {};
+    submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submitInfo.waitSemaphoreCount = 1;
+    submitInfo.pWaitSemaphores = &semaphores.ImageAcquiredSemaphore;
+    submitInfo.pWaitDstStageMask = &waitStage;
+    submitInfo.commandBufferCount = 1;
+    submitInfo.pCommandBuffers = &frame.CommandBuffer;
+    submitInfo.signalSemaphoreCount = 1;
+    submitInfo.pSignalSemaphores = &semaphores.RenderCompleteSemaphore;
+    CheckVkResult(vkQueueSubmit(vulkanContext.queue, 1, &submitInfo, frame.Fence));
+}
+
+void PresentFrame(ImGui_ImplVulkanH_Window& window) {
+    const VkSemaphore renderComplete =
+        window.FrameSemaphores[window.SemaphoreIndex].RenderCompleteSemaphore;
+    VkPresentInfoKHR info = {};
+    info.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+    info.waitSemaphoreCount = 1;
+    info.pWaitSemaphores = &renderComplete;
+    info.swapchainCount = 1;
+    info.pSwapchains = &window.Swapchain;
+    info.pImageIndices = &window.FrameIndex;
+    const VkResult presented = vkQueuePresentKHR(vulkanContext.queue, &info);
+    if (SwapchainIsStale(presented)) {
+        swapChainRebuild = true;
+    } else {
+        CheckVkResult(presented);
+    }
+    window.SemaphoreIndex =
+        SemaphoreIndexAfterPresent(presented, window.SemaphoreIndex, window.ImageCount);
+}

@@ -1,0 +1,15 @@
+// One frame: acquire a swapchain image, record and submit the interface into
+// it, present it. A stale swapchain sets swapChainRebuild instead.
+#pragma once
+
+#include <imgui.h>
+#include <imgui_impl_vulkan.h>
+
+// Records ImGui's draw data for the next image and submits it. When the
+// acquire finds the swapchain stale, the frame is dropped: nothing is
+// recorded, submitted or to be presented.
+void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData);
+
+// Presents the image that RenderFrame submitted and moves on to the next
+// semaphore pair, unless the swapchain turned out stale.
+void PresentFrame(ImGui_ImplVulkanH_Window& window);
