@@ -9,3 +9,6 @@
 #include "platform/linux/shell.h"
 #include "platform/linux/registry.h"
 #include "platform/policy_config.h"
+
+// Between a directory and a file name in a path.
+constexpr char pathSeparator = '/';

@@ -1,0 +1,136 @@
+#include "ui/fonts.h"
+
+#include <unistd.h>
+
+#include <cfloat>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr ImWchar iconsUsed[] = {0xEE04, 0xEF4F, 0xEF82, 0xEFE9};
+
+// A fresh directory, with a blank and a non-ASCII letter in its name, holding
+// the chosen font files.
+class FontDirectory {
+  public:
+    FontDirectory(bool withText, bool withIcons) {
+        char pattern[] = "/tmp/fonts Ü.XXXXXX";
+        path = mkdtemp(pattern);
+        const fs::path source = OVIQUEL_FONT_DIR;
+        if (withText)
+            fs::copy_file(source / "Montserrat-Regular.ttf", path / "Montserrat-Regular.ttf");
+        if (withIcons) fs::copy_file(source / "remixicon.ttf", path / "remixicon.ttf");
+    }
+    ~FontDirectory() { fs::remove_all(path); }
+    fs::path path;
+};
+
+class Fonts : public testing::Test {
+  protected:
+    void SetUp() override { ImGui::CreateContext(); }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    static ImFontAtlas& Atlas() { return *ImGui::GetIO().Fonts; }
+    static void Build() {
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        Atlas().GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    static bool HasIcons() {
+        for (ImWchar c : iconsUsed) {
+            if (Atlas().Fonts[0]->FindGlyphNoFallback(c) == nullptr) return false;
+        }
+        return true;
+    }
+};
+
+struct FontCase {
+    const char* name;
+    bool withText;
+    bool withIcons;
+    const char* firstFont;  // the atlas's first source, "" for none
+    bool merged;            // icons merged into it
+};
+
+class FontFiles : public Fonts, public testing::WithParamInterface<FontCase> {};
+
+TEST_P(FontFiles, LoadWhatIsThereAndNeverMergeIntoNothing) {
+    const FontCase& c = GetParam();
+    FontDirectory directory(c.withText, c.withIcons);
+    LoadFonts(directory.path.c_str());
+
+    const ImVector<ImFontConfig>& sources = Atlas().ConfigData;
+    ASSERT_EQ(sources.Size, (c.firstFont[0] != '\0' ? 1 : 0) + (c.merged ? 1 : 0));
+    if (sources.Size > 0) {
+        EXPECT_TRUE(std::string(sources[0].Name).starts_with(c.firstFont)) << sources[0].Name;
+        EXPECT_FALSE(sources[0].MergeMode);
+    }
+    Build();
+    ASSERT_EQ(Atlas().Fonts.Size, 1);  // ImGui adds its own when nothing loaded
+    EXPECT_EQ(HasIcons(), c.merged);
+    if (std::string(c.firstFont) == "Montserrat") {
+        EXPECT_EQ(Atlas().Fonts[0]->FontSize, 18.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FontFiles,
+    testing::Values(FontCase{"Both", true, true, "Montserrat", true},
+                    FontCase{"IconFileMissing", true, false, "Montserrat", false},
+                    FontCase{"TextFileMissing", false, true, "ProggyClean", true},
+                    FontCase{"NeitherFile", false, false, "", false}),
+    [](const testing::TestParamInfo<FontCase>& info) { return info.param.name; });
+
+TEST_F(Fonts, IconFontIsMergedWithItsConfiguration) {
+    FontDirectory directory(true, true);
+    LoadFonts(directory.path.c_str());
+    ASSERT_EQ(Atlas().ConfigData.Size, 2);
+    const ImFontConfig& icons = Atlas().ConfigData[1];
+    EXPECT_TRUE(std::string(icons.Name).starts_with("remixicon.ttf")) << icons.Name;
+    EXPECT_EQ(icons.SizePixels, 14.0f);
+    EXPECT_TRUE(icons.MergeMode);
+    EXPECT_TRUE(icons.PixelSnapH);
+    EXPECT_EQ(icons.OversampleH, 3);
+    EXPECT_EQ(icons.OversampleV, 1);
+    EXPECT_EQ(icons.GlyphMaxAdvanceX, FLT_MAX);
+    EXPECT_EQ(icons.GlyphMinAdvanceX, 0.0f);
+    EXPECT_EQ(icons.GlyphExtraSpacing.x, 0.0f);
+    EXPECT_EQ(icons.GlyphOffset.y, 0.0f);
+    EXPECT_EQ(icons.FontNo, 0);
+    EXPECT_EQ(icons.FontBuilderFlags, 0u);
+    EXPECT_EQ(icons.RasterizerMultiply, 1.0f);
+    EXPECT_EQ(icons.EllipsisChar, static_cast<ImWchar>(0xFFFF));
+    ASSERT_NE(icons.GlyphRanges, nullptr);
+    EXPECT_EQ(icons.GlyphRanges[0], 0xEA01);
+    EXPECT_EQ(icons.GlyphRanges[1], 0xF2DF);
+    EXPECT_EQ(icons.GlyphRanges[2], 0);
+}
+
+TEST_F(Fonts, WithoutDirectoryBareNamesInWorkingDirectory) {
+    FontDirectory directory(true, true);
+    const fs::path before = fs::current_path();
+    fs::current_path(directory.path);
+    LoadFonts(nullptr);
+    fs::current_path(before);
+    ASSERT_EQ(Atlas().ConfigData.Size, 2);
+    Build();
+    EXPECT_TRUE(HasIcons());
+}
+
+TEST_F(Fonts, CodePointsOutsideTheIconRangeFallBack) {
+    FontDirectory directory(true, true);
+    LoadFonts(directory.path.c_str());
+    Build();
+    ImFont* font = Atlas().Fonts[0];
+    EXPECT_EQ(font->FindGlyphNoFallback(0xE000), nullptr);  // private use, not in the range
+    EXPECT_EQ(font->FindGlyphNoFallback(0x0416), nullptr);  // Cyrillic, not in the text range
+    EXPECT_NE(font->FindGlyphNoFallback(0x00E9), nullptr);  // Latin-1
+}
+
+}  // namespace
