@@ -10,7 +10,7 @@
 class AudioNotificationListener;
 
 class AudioData {
-public:
+  public:
     std::vector<AudioDevice> playbackDevices;
     std::vector<AudioDevice> recordingDevices;
     IMMDeviceEnumerator* enumerator = nullptr;
@@ -26,13 +26,22 @@ public:
     ~AudioData();
 
     // Rebuilds one list from the enumerator; eRender goes with
-    // playbackDevices, eCapture with recordingDevices.
+    // playbackDevices, eCapture with recordingDevices. Takes the lock. With no
+    // enumerator the list is left empty and nothing is printed.
     void RefreshDevices(std::vector<AudioDevice>& list, EDataFlow flow);
-    // Makes the endpoint the default for role, then rebuilds both lists.
+    // Makes the endpoint the default for role, then rebuilds playback and
+    // recording, in that order. Takes the lock for the whole call, so id may
+    // point into a record. Afterwards no reference into either list is valid:
+    // a caller walking a list stops walking it.
     void SetDefaultDevice(LPCWSTR id, ERole role);
 };
 
-// The per-frame readings and the one write of a record (0.0 on failure).
+// A record's per-frame readings and its one write. The caller holds the
+// model's lock while it uses the record. A record without the interface
+// reads 0.0 and writes nothing; a failed read gives 0.0 and prints nothing.
 float ReadPeak(const AudioDevice& device);
 float ReadVolume(const AudioDevice& device);
 void WriteVolume(const AudioDevice& device, float level);
+// Whether the slider moved the level read this frame: a write is due only
+// then. A NaN on either side counts as a change.
+bool VolumeChanged(float readLevel, float sliderLevel);

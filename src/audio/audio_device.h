@@ -6,7 +6,7 @@
 #include "platform/system.h"
 
 class AudioDevice {
-public:
+  public:
     IMMDevice* device = nullptr;
     IAudioEndpointVolume* endpointVolume = nullptr;
     IAudioMeterInformation* meter = nullptr;
@@ -24,6 +24,11 @@ public:
     AudioDevice& operator=(AudioDevice&& other) noexcept;
     ~AudioDevice();
 
-private:
+  private:
     void ReleaseInterfaces();
 };
+
+// True when id is this record's endpoint id, compared whole and
+// case-sensitively. A null id, or a record whose id could not be read (empty),
+// matches nothing.
+bool MatchesId(const AudioDevice& device, LPCWSTR id);

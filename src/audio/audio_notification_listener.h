@@ -8,7 +8,7 @@
 #include "audio/audio_data.h"
 
 class AudioNotificationListener : public IMMNotificationClient {
-public:
+  public:
     std::shared_ptr<AudioData> audioData;
     std::atomic<LONG> refCount{1};
 

@@ -1,6 +1,23 @@
-// The serialisation of the endpoint lists: a recursive lock, so that the
-// user-interface thread can hold it across a table's row loop and still call
-// SetDefaultDevice (which rebuilds both lists) from inside that loop.
+// The serialisation of the endpoint lists.
+//
+// One recursive lock, AudioData.lock, guards both lists and every field of
+// their records. Holders:
+//  - the notification listener's handlers that touch the lists, for the
+//    length of one handler;
+//  - RefreshDevices and SetDefaultDevice, for the whole call;
+//  - the user-interface thread across a table's row loop. Recursive, because
+//    a button in that loop calls SetDefaultDevice, which rebuilds both lists
+//    on the same thread. The loop stops after such a call: the rebuild has
+//    replaced the records it was walking.
+//
+// Deadlock freedom: the user-interface thread calls into the platform layer
+// while it holds the lock (readings, SetDefaultEndpoint, EnumAudioEndpoints)
+// and may wait there for the sound server. That is safe because the layer
+// delivers notifications from a thread of its own, never from the thread
+// whose replies the user-interface thread waits for, so a handler blocked on
+// this lock never holds up a reply. The model itself never waits for a
+// notification thread, and no handler calls into the layer while it holds
+// the lock.
 #pragma once
 
 #include <mutex>

@@ -1,0 +1,66 @@
+// A model over the fake audio system, and a compact view of its lists.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/audio_data.h"
+#include "audio/audio_notification_listener.h"
+#include "support/fake_audio_system.h"
+
+inline FakeEndpoint Endpoint(const std::wstring& id, DWORD state = DEVICE_STATE_ACTIVE) {
+    FakeEndpoint endpoint;
+    endpoint.id = id;
+    endpoint.name = L"Name " + id;
+    endpoint.state = state;
+    return endpoint;
+}
+
+// A record's default flags as C, M, X (console, multimedia, communications)
+// or '-' each, e.g. "CM-".
+inline std::string Flags(const AudioDevice& device) {
+    return {device.isDefaultConsole ? 'C' : '-', device.isDefaultMultimedia ? 'M' : '-',
+            device.isDefaultCommunications ? 'X' : '-'};
+}
+
+// "id:state:flags" per record, in list order, e.g. "a:1:CM- b:2:---".
+inline std::string Summary(const std::vector<AudioDevice>& list) {
+    std::string text;
+    for (const AudioDevice& device : list) {
+        if (!text.empty()) text += ' ';
+        text += std::string(device.id.begin(), device.id.end()) + ':' +
+                std::to_string(device.state) + ':' + Flags(device);
+    }
+    return text;
+}
+
+class ModelTest : public testing::Test {
+  protected:
+    ModelTest() { data->enumerator = system.CreateEnumerator(); }
+
+    // Breaks the listener's hold on the model so that everything handed out
+    // can be seen to come back.
+    void TearDown() override {
+        if (data->listener != nullptr) std::exchange(data->listener, nullptr)->Release();
+        data.reset();
+        EXPECT_EQ(system.LiveObjects(), 0);
+    }
+
+    // Registers a listener the way application start does.
+    void Listen() {
+        data->listener = new AudioNotificationListener(data);
+        ASSERT_EQ(data->enumerator->RegisterEndpointNotificationCallback(data->listener), S_OK);
+    }
+
+    void RefreshBoth() {
+        data->RefreshDevices(data->playbackDevices, eRender);
+        data->RefreshDevices(data->recordingDevices, eCapture);
+    }
+
+    FakeAudioSystem system;
+    std::shared_ptr<AudioData> data = std::make_shared<AudioData>();
+};
