@@ -33,3 +33,21 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The Windows build compiles GLFW and Dear ImGui from Debian's source
+# packages, so apt needs a deb-src entry; add one for the archive that is
+# already configured when there is none.
+if ! grep -Eqrs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  src_list=/etc/apt/sources.list.d/oviquel-deb-src
+  if compgen -G '/etc/apt/sources.list.d/*.sources' >/dev/null; then
+    # deb822 stanzas: the same archives, with the source type.
+    for f in /etc/apt/sources.list.d/*.sources; do cat "$f"; echo; done |
+      sed -E 's/^Types:.*/Types: deb-src/' |
+      $SUDO tee "$src_list.sources" >/dev/null
+  else
+    grep -Ehs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list | sed 's/^deb /deb-src /' |
+      $SUDO tee "$src_list.list" >/dev/null
+  fi
+  echo "Added deb-src entries for the configured archives"
+  $SUDO apt-get update
+fi
