@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,21 @@ inline std::string Summary(const std::vector<AudioDevice>& list) {
         if (!text.empty()) text += ' ';
         text += std::string(device.id.begin(), device.id.end()) + ':' +
                 std::to_string(device.state) + ':' + Flags(device);
+    }
+    return text;
+}
+
+// The same with the records ordered by id, for lists whose records share a
+// state and so may come in any order.
+inline std::string SummaryById(const std::vector<AudioDevice>& list) {
+    std::vector<const AudioDevice*> byId;
+    for (const AudioDevice& device : list) byId.push_back(&device);
+    std::sort(byId.begin(), byId.end(), [](auto* a, auto* b) { return a->id < b->id; });
+    std::string text;
+    for (const AudioDevice* device : byId) {
+        if (!text.empty()) text += ' ';
+        text += std::string(device->id.begin(), device->id.end()) + ':' +
+                std::to_string(device->state) + ':' + Flags(*device);
     }
     return text;
 }
