@@ -12,7 +12,6 @@
 ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devices,
                         const char* title);
 // A small icon button, or an invisible placeholder of the glyph's size.
-bool IconButton(const std::string& prefix, const std::string& key, const char* glyph,
-                bool visible);
+bool IconButton(const std::string& prefix, const std::string& key, const char* glyph, bool visible);
 // The dot in front of the next item.
 void DrawDefaultMarker(float radius, ImU32 color);

@@ -1,9 +1,8 @@
 #include "ui/fonts.h"
 
-#include <unistd.h>
-
 #include <cfloat>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,8 +19,11 @@ constexpr ImWchar iconsUsed[] = {0xEE04, 0xEF4F, 0xEF82, 0xEFE9};
 class FontDirectory {
   public:
     FontDirectory(bool withText, bool withIcons) {
-        char pattern[] = "/tmp/fonts Ü.XXXXXX";
-        path = mkdtemp(pattern);
+        std::random_device random;
+        do {
+            path = fs::temp_directory_path() / fs::path(u8"fonts Ü.");
+            path += std::to_string(random());
+        } while (!fs::create_directory(path));
         const fs::path source = OVIQUEL_FONT_DIR;
         if (withText)
             fs::copy_file(source / "Montserrat-Regular.ttf", path / "Montserrat-Regular.ttf");
@@ -30,6 +32,12 @@ class FontDirectory {
     ~FontDirectory() { fs::remove_all(path); }
     fs::path path;
 };
+
+// LoadFonts takes UTF-8, whatever the platform's own path encoding.
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 class Fonts : public testing::Test {
   protected:
@@ -63,7 +71,7 @@ class FontFiles : public Fonts, public testing::WithParamInterface<FontCase> {};
 TEST_P(FontFiles, LoadWhatIsThereAndNeverMergeIntoNothing) {
     const FontCase& c = GetParam();
     FontDirectory directory(c.withText, c.withIcons);
-    LoadFonts(directory.path.c_str());
+    LoadFonts(Utf8(directory.path).c_str());
 
     const ImVector<ImFontConfig>& sources = Atlas().ConfigData;
     ASSERT_EQ(sources.Size, (c.firstFont[0] != '\0' ? 1 : 0) + (c.merged ? 1 : 0));
@@ -89,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Fonts, IconFontIsMergedWithItsConfiguration) {
     FontDirectory directory(true, true);
-    LoadFonts(directory.path.c_str());
+    LoadFonts(Utf8(directory.path).c_str());
     ASSERT_EQ(Atlas().ConfigData.Size, 2);
     const ImFontConfig& icons = Atlas().ConfigData[1];
     EXPECT_TRUE(std::string(icons.Name).starts_with("remixicon.ttf")) << icons.Name;
@@ -125,7 +133,7 @@ TEST_F(Fonts, WithoutDirectoryBareNamesInWorkingDirectory) {
 
 TEST_F(Fonts, CodePointsOutsideTheIconRangeFallBack) {
     FontDirectory directory(true, true);
-    LoadFonts(directory.path.c_str());
+    LoadFonts(Utf8(directory.path).c_str());
     Build();
     ImFont* font = Atlas().Fonts[0];
     EXPECT_EQ(font->FindGlyphNoFallback(0xE000), nullptr);  // private use, not in the range

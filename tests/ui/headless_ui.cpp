@@ -1,5 +1,8 @@
 #include "headless_ui.h"
 
+#include <map>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "ui/fonts.h"
@@ -23,10 +26,7 @@ HeadlessUi::~HeadlessUi() {
 
 void HeadlessUi::Frame() {
     ImGui::NewFrame();
-    ImGui::LogToBuffer();
     draw();
-    text = GImGui->LogBuffer.c_str();
-    ImGui::LogFinish();
     ImGui::Render();
 }
 
@@ -54,7 +54,8 @@ bool HeadlessUi::Find(const char* windowName, ImGuiID id, ImRect* rect) {
     const bool found = g.NavId == id && g.NavIdIsAlive;
     if (found && rect != nullptr) {
         const ImRect relative = g.NavWindow->NavRectRel[g.NavLayer];
-        const ImVec2 origin = g.NavWindow->Pos;
+        // ImGui keeps it relative to where the window's content starts.
+        const ImVec2 origin = g.NavWindow->DC.CursorStartPos;
         *rect = ImRect(origin.x + relative.Min.x, origin.y + relative.Min.y,
                        origin.x + relative.Max.x, origin.y + relative.Max.y);
     }
@@ -104,4 +105,28 @@ std::vector<ImDrawVert> HeadlessUi::Vertices(const char* windowName, ImU32 color
 int HeadlessUi::TableRows(const char* window) {
     ImGuiTable* table = ImGui::TableFindByID(Id(window, {"DeviceTable"}));
     return table != nullptr ? table->CurrentRow + 1 : 0;
+}
+
+std::string HeadlessUi::DrawnText(const char* windowName) {
+    std::string drawn;
+    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (window == nullptr) return drawn;
+    // A glyph is a quad whose first corner has the glyph's (U0, V0) and whose
+    // third has its (U1, V1); nothing else samples the atlas there.
+    std::map<std::pair<float, float>, const ImFontGlyph*> glyphs;
+    for (const ImFontGlyph& glyph : ImGui::GetIO().Fonts->Fonts[0]->Glyphs) {
+        if (glyph.Visible) glyphs[{glyph.U0, glyph.V0}] = &glyph;
+    }
+    const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
+    for (int i = 0; i + 3 < vertices.Size; ++i) {
+        const auto found = glyphs.find({vertices[i].uv.x, vertices[i].uv.y});
+        if (found == glyphs.end()) continue;
+        const ImFontGlyph& glyph = *found->second;
+        if (vertices[i + 2].uv.x != glyph.U1 || vertices[i + 2].uv.y != glyph.V1) continue;
+        char utf8[5] = {};
+        ImTextCharToUtf8(utf8, glyph.Codepoint);
+        drawn += utf8;
+        i += 3;
+    }
+    return drawn;
 }

@@ -25,8 +25,9 @@ class HeadlessUi {
     // let the layout settle.
     void Settle();
 
-    // Every text the last frame rendered, in order (ImGui's text log).
-    const std::string& Text() const { return text; }
+    // The characters a window's draw list drew last frame, in drawing order,
+    // read back from the glyph quads; blanks draw nothing and so are absent.
+    static std::string DrawnText(const char* window);
 
     // The ID of an item by its ID stack below a window: {"DeviceTable",
     // "bn_d_key", glyph} is the glyph button pushed under "bn_d_key" in the
@@ -55,5 +56,4 @@ class HeadlessUi {
 
   private:
     std::function<void()> draw;
-    std::string text;
 };

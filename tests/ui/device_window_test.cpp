@@ -1,0 +1,301 @@
+#include "ui/device_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "audio_scene.h"
+#include "headless_ui.h"
+
+namespace {
+
+constexpr const char* window = "Playback";
+constexpr const char* consoleGlyph = "\xEE\xBE\x82";
+constexpr const char* communicationsGlyph = "\xEE\xBF\xA9";
+constexpr ImU32 blueDot = 0xFFDE3232;
+constexpr ImU32 redDot = 0xFF3232DE;
+constexpr ImU32 trackColor = 0xFF787878;
+constexpr ImU32 levelColor = 0xFFFFC8C8;
+const ImU32 greyText = ImGui::ColorConvertFloat4ToU32(ImVec4(0.7f, 0.7f, 0.7f, 1.0f));
+
+const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
+const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
+const std::wstring hdmi = L"{0.0.0.00000000}.{hdmi}";
+
+ImGuiID TableId() {
+    return HeadlessUi::Id(window, {"DeviceTable"});
+}
+ImGuiID PlaceholderId(const std::string& prefix, const std::wstring& id) {
+    return HeadlessUi::Id(TableId(), (prefix + ToUtf8(id)).c_str());
+}
+ImGuiID ButtonId(const std::string& prefix, const std::wstring& id, const char* glyph) {
+    return HeadlessUi::Id(PlaceholderId(prefix, id), glyph);
+}
+ImGuiID SliderId(const AudioDevice& device) {
+    return HeadlessUi::Id(HeadlessUi::PointerId(TableId(), device.device), "");
+}
+
+struct Span {
+    float min = 0, max = 0;
+    float Length() const { return max - min; }
+};
+Span XSpan(const std::vector<ImDrawVert>& vertices) {
+    Span span{vertices.front().pos.x, vertices.front().pos.x};
+    for (const ImDrawVert& v : vertices) {
+        span.min = std::min(span.min, v.pos.x);
+        span.max = std::max(span.max, v.pos.x);
+    }
+    return span;
+}
+
+class DeviceWindow : public testing::Test {
+  protected:
+    AudioScene scene;
+    HeadlessUi ui{[this] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+        ImGui::SetNextWindowSize(ImVec2(600, 0), ImGuiCond_Always);
+        size = DrawDeviceWindow(scene.appData, scene.audio.playbackDevices, window);
+    }};
+    ImVec2 size;
+
+    void Show() {
+        scene.Refresh();
+        ui.Settle();
+    }
+};
+
+struct RowCase {
+    const char* name;
+    DWORD state;  // as the listener may leave it
+    bool showDisabled;
+    bool shown;
+};
+
+class Rows : public DeviceWindow, public testing::WithParamInterface<RowCase> {};
+
+TEST_P(Rows, OnlyExactlyActiveRowsHaveControlsAndOthersShowGreyWhenAsked) {
+    const RowCase& c = GetParam();
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Refresh();
+    scene.Playback(speakers).state = c.state;
+    scene.appData.showDisabledDevices = c.showDisabled;
+    ui.Settle();
+
+    const bool active = c.state == DEVICE_STATE_ACTIVE;
+    EXPECT_EQ(HeadlessUi::TableRows(window), c.shown ? 2 : 1);  // the header row is always there
+    EXPECT_EQ(HeadlessUi::DrawnText(window).find("Speakers") != std::string::npos, c.shown);
+    EXPECT_EQ(!HeadlessUi::Vertices(window, greyText).empty(), c.shown && !active);
+    const AudioDevice& record = scene.Playback(speakers);
+    EXPECT_EQ(ui.Find(window, SliderId(record)), c.shown && active);
+    EXPECT_EQ(ui.Find(window, ButtonId("bn_d_", speakers, consoleGlyph)), c.shown && active);
+    EXPECT_EQ(ui.Find(window, ButtonId("bn_c_", speakers, communicationsGlyph)), c.shown && active);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Rows,
+    testing::Values(RowCase{"Active", DEVICE_STATE_ACTIVE, false, true},
+                    RowCase{"DisabledHidden", DEVICE_STATE_DISABLED, false, false},
+                    RowCase{"DisabledShown", DEVICE_STATE_DISABLED, true, true},
+                    RowCase{"UnpluggedShown", DEVICE_STATE_UNPLUGGED, true, true},
+                    RowCase{"ActiveWithAnotherBitHidden", 0x9, false, false},
+                    RowCase{"ActiveWithAnotherBitShown", 0x9, true, true}),
+    [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+
+struct DefaultsCase {
+    const char* name;
+    bool console;
+    bool communications;
+};
+
+class Defaults : public DeviceWindow, public testing::WithParamInterface<DefaultsCase> {};
+
+TEST_P(Defaults, ADefaultRoleShowsItsDotAndAPlaceholderInsteadOfItsButton) {
+    const DefaultsCase& c = GetParam();
+    scene.Add(eRender, speakers, L"Speakers");
+    if (c.console) scene.system.SetDefault(eRender, eConsole, speakers);
+    if (c.communications) scene.system.SetDefault(eRender, eCommunications, speakers);
+    Show();
+
+    EXPECT_EQ(!HeadlessUi::Vertices(window, blueDot).empty(), c.console);
+    EXPECT_EQ(!HeadlessUi::Vertices(window, redDot).empty(), c.communications);
+    EXPECT_EQ(ui.Find(window, ButtonId("bn_d_", speakers, consoleGlyph)), !c.console);
+    EXPECT_EQ(ui.Find(window, PlaceholderId("bn_d_", speakers)), c.console);
+    EXPECT_EQ(ui.Find(window, ButtonId("bn_c_", speakers, communicationsGlyph)), !c.communications);
+    EXPECT_EQ(ui.Find(window, PlaceholderId("bn_c_", speakers)), c.communications);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Defaults,
+    testing::Values(DefaultsCase{"Neither", false, false}, DefaultsCase{"Console", true, false},
+                    DefaultsCase{"Communications", false, true}, DefaultsCase{"Both", true, true}),
+    [](const testing::TestParamInfo<DefaultsCase>& info) { return info.param.name; });
+
+TEST_F(DeviceWindow, DotSitsOnThePlaceholderAndTheSecondButtonKeepsItsPlace) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(eRender, headphones, L"Headphones");
+    scene.system.SetDefault(eRender, eConsole, speakers);
+    Show();
+
+    const ImRect placeholder = ui.Locate(window, PlaceholderId("bn_d_", speakers));
+    const std::vector<ImDrawVert> dot = HeadlessUi::Vertices(window, blueDot);
+    ASSERT_FALSE(dot.empty());
+    const Span span = XSpan(dot);
+    EXPECT_NEAR((span.min + span.max) / 2, placeholder.Min.x, 0.5f);
+    EXPECT_NEAR(span.Length(), 2 * 5.0f, 1.5f);  // radius 5, plus the anti-aliased fringe
+
+    const ImRect behindDot = ui.Locate(window, ButtonId("bn_c_", speakers, communicationsGlyph));
+    const ImRect behindButton =
+        ui.Locate(window, ButtonId("bn_c_", headphones, communicationsGlyph));
+    EXPECT_EQ(behindDot.Min.x, behindButton.Min.x);
+}
+
+struct ClickCase {
+    const char* name;
+    const char* prefix;
+    const char* glyph;
+    ERole role;
+    ImU32 dot;
+};
+
+class DefaultButton : public DeviceWindow, public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(DefaultButton, ClickSwitchesThatRecordAndEndsTheRowsOfThatFrame) {
+    const ClickCase& c = GetParam();
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(eRender, headphones, L"Headphones");
+    scene.Add(eRender, hdmi, L"HDMI");
+    scene.system.SetDefault(eRender, c.role, hdmi);
+    Show();
+    // The first row in list order, with rows after it, none of them default.
+    const std::vector<AudioDevice>& list = scene.audio.playbackDevices;
+    ASSERT_EQ(list.size(), 3u);
+    size_t clicked = 0;
+    while (list[clicked].id == hdmi) ++clicked;
+    const std::wstring id = list[clicked].id;
+    const std::string laterName = list[2].name;
+    ASSERT_LT(clicked, 2u);
+
+    ui.ClickItem(window, ButtonId(c.prefix, id, c.glyph));
+
+    ASSERT_EQ(scene.system.DefaultSwitches().size(), 1u);
+    EXPECT_EQ(scene.system.DefaultSwitches()[0].id, id);
+    EXPECT_EQ(scene.system.DefaultSwitches()[0].role, c.role);
+    EXPECT_EQ(HeadlessUi::TableRows(window), static_cast<int>(clicked) + 2);
+    EXPECT_EQ(HeadlessUi::DrawnText(window).find(laterName), std::string::npos);
+
+    ui.Frame();  // the rebuilt list, with the new default
+    EXPECT_EQ(HeadlessUi::TableRows(window), 4);
+    EXPECT_TRUE(ui.Find(window, PlaceholderId(c.prefix, id)));
+    EXPECT_FALSE(HeadlessUi::Vertices(window, c.dot).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DefaultButton,
+    testing::Values(ClickCase{"Console", "bn_d_", consoleGlyph, eConsole, blueDot},
+                    ClickCase{"Communications", "bn_c_", communicationsGlyph, eCommunications,
+                              redDot}),
+    [](const testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
+
+TEST_F(DeviceWindow, ClickOnAPlaceholderDoesNothing) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(eRender, headphones, L"Headphones");
+    scene.system.SetDefault(eRender, eConsole, speakers);
+    Show();
+
+    ui.ClickItem(window, PlaceholderId("bn_d_", speakers));
+
+    EXPECT_TRUE(scene.system.DefaultSwitches().empty());
+    EXPECT_EQ(HeadlessUi::TableRows(window), 3);
+}
+
+TEST_F(DeviceWindow, NameIsShownLiterally) {
+    scene.Add(eRender, speakers, L"100% %s %d%% %n Speakers");
+    Show();
+    const std::string drawn = HeadlessUi::DrawnText(window);
+    EXPECT_NE(drawn.find("100%%s%d%%%nSpeakers"), std::string::npos)
+        << drawn;  // blanks draw nothing
+}
+
+struct LevelCase {
+    const char* name;
+    float peak;
+    float fraction;  // of the track the level line covers
+};
+
+class LevelLine : public DeviceWindow, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LevelLine, CoversTheTrackOnALogarithmicCurve) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Refresh();
+    scene.system.SetPeak(speakers, GetParam().peak);
+    ui.Settle();
+
+    const std::vector<ImDrawVert> track = HeadlessUi::Vertices(window, trackColor);
+    const std::vector<ImDrawVert> level = HeadlessUi::Vertices(window, levelColor);
+    ASSERT_FALSE(track.empty());
+    ASSERT_FALSE(level.empty());
+    const Span trackSpan = XSpan(track), levelSpan = XSpan(level);
+    EXPECT_GT(trackSpan.Length(), 50.0f);
+    EXPECT_EQ(levelSpan.min, trackSpan.min);
+    EXPECT_NEAR(levelSpan.Length(), GetParam().fraction * trackSpan.Length(), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LevelLine,
+                         testing::Values(LevelCase{"Silent", 0.0f, 0.0f},
+                                         LevelCase{"Tenth", 0.1f, 0.27875f},
+                                         LevelCase{"Full", 1.0f, 1.0f}),
+                         [](const testing::TestParamInfo<LevelCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(DeviceWindow, SliderWritesOnlyOnFramesWhereItMoved) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.system.SetVolume(speakers, 0.3f);
+    Show();
+    EXPECT_TRUE(scene.system.VolumeWrites().empty());
+
+    const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
+    const float y = slider.GetCenter().y;
+    const ImVec2 quarter(slider.Min.x + slider.GetWidth() * 0.25f, y);
+    const ImVec2 threeQuarters(slider.Min.x + slider.GetWidth() * 0.75f, y);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = quarter;
+    ui.Frame();
+    io.MouseDown[0] = true;
+    ui.Frame();  // grabs and moves to the quarter
+    ui.Frame();  // held still: the endpoint already has that value
+    io.MousePos = threeQuarters;
+    ui.Frame();
+    io.MouseDown[0] = false;
+    ui.Settle();
+
+    const std::vector<VolumeWrite> writes = scene.system.VolumeWrites();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_LT(writes[0].level, 0.5f);
+    EXPECT_GT(writes[1].level, 0.5f);
+    EXPECT_EQ(writes[1].id, speakers);
+    EXPECT_TRUE(writes[1].nullContext);
+    EXPECT_EQ(scene.system.Volume(speakers), writes[1].level);
+}
+
+TEST_F(DeviceWindow, TypedVolumeIsClampedIntoRange) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.system.SetVolume(speakers, 0.3f);
+    Show();
+    const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;  // Ctrl+click turns the slider into a text field
+    ui.Click(slider.GetCenter());
+    io.KeyCtrl = false;
+    io.AddInputCharactersUTF8("5");
+    ui.Frame();
+
+    const std::vector<VolumeWrite> writes = scene.system.VolumeWrites();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().level, 1.0f);
+}
+
+}  // namespace
