@@ -40,7 +40,7 @@ TEST_F(AudioDeviceTest, MovingIntoANewRecordHandsOverTheReferences) {
     EXPECT_EQ(moved.meter, meter);
     EXPECT_EQ(moved.id, L"a");
     EXPECT_EQ(moved.name, "Name a");
-    EXPECT_EQ(moved.state, DEVICE_STATE_ACTIVE);
+    EXPECT_EQ(moved.state, DWORD{DEVICE_STATE_ACTIVE});
     EXPECT_EQ(Flags(moved), "-M-");
     EXPECT_TRUE(system.FinalReleases().empty());
 }

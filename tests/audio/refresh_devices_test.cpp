@@ -45,7 +45,7 @@ TEST_F(RefreshDevicesTest, RecordsCarryIdNameStateAndInterfaces) {
     const AudioDevice& record = data->playbackDevices[0];
     EXPECT_EQ(record.id, L"{0.0.0.00000000}.{speakers}");
     EXPECT_EQ(record.name, "Lautsprecher \xc3\xa9");
-    EXPECT_EQ(record.state, DEVICE_STATE_ACTIVE);
+    EXPECT_EQ(record.state, DWORD{DEVICE_STATE_ACTIVE});
     EXPECT_NE(record.device, nullptr);
     EXPECT_NE(record.endpointVolume, nullptr);
     EXPECT_NE(record.meter, nullptr);
@@ -185,7 +185,8 @@ TEST_F(RefreshDevicesTest, DisabledAfterActiveAndOnlyThoseTwoStatesListed) {
     ASSERT_EQ(data->playbackDevices.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         const AudioDevice& device = data->playbackDevices[i];
-        EXPECT_EQ(device.state, i < 2 ? DEVICE_STATE_ACTIVE : DEVICE_STATE_DISABLED);
+        EXPECT_EQ(device.state,
+                  static_cast<DWORD>(i < 2 ? DEVICE_STATE_ACTIVE : DEVICE_STATE_DISABLED));
         (i < 2 ? active : disabled).push_back(device.id);
     }
     // Records of equal state may come in either order.
