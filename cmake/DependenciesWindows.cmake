@@ -92,6 +92,14 @@ target_include_directories(imgui_backends SYSTEM PUBLIC
 target_link_libraries(imgui_backends PUBLIC glfw oviquel_vulkan PRIVATE imm32)
 target_compile_options(imgui_backends PRIVATE -w)
 
+# Its file functions, which take UTF-8 paths (see imgui_files.h).
+set(OVIQUEL_IMGUI_FILES ${CMAKE_SOURCE_DIR}/src/platform/win32/imgui_files)
+add_library(oviquel_imgui_files STATIC ${OVIQUEL_IMGUI_FILES}.cpp)
+target_include_directories(oviquel_imgui_files PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(oviquel_imgui_files PRIVATE oviquel_warnings)
+target_compile_definitions(imgui_backends PUBLIC "IMGUI_USER_CONFIG=\"${OVIQUEL_IMGUI_FILES}.h\"")
+target_link_libraries(imgui_backends PUBLIC oviquel_imgui_files)
+
 # --- The system libraries the Windows side calls into -----------------------
 # ole32: COM; comctl32: LoadIconMetric; shell32: Shell_NotifyIconW; pathcch:
 # PathCchRemoveFileSpec; advapi32: the registry; uuid: the SDK's interface ids.

@@ -33,6 +33,9 @@ TEST(AppWindow, DestroysCleanupThenDrawThenInit) {
     EXPECT_EQ(log, (std::vector<std::string>{"cleanup", "draw", "init"}));
 }
 
+#ifndef _WIN32
+// Win32 GLFW has no display to take away; tests/windows covers the Windows
+// start-up failure (no Vulkan loader).
 TEST(AppWindow, WithoutADisplayReturnsOneBeforeAnyCallback) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
@@ -50,5 +53,6 @@ TEST(AppWindow, WithoutADisplayReturnsOneBeforeAnyCallback) {
     // The error callback was in place before GLFW's initialisation failed.
     EXPECT_EQ(errors.rfind("Glfw Error 65544: X11: ", 0), 0u) << errors;
 }
+#endif
 
 }  // namespace
