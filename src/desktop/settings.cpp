@@ -1,3 +1,62 @@
-// Placeholder until this part is built.
+// The application's section of "imgui.ini": ImGui finds the section and
+// splits its lines; these callbacks read and write the two stored flags.
 #include "desktop/settings.h"
-void RegisterSettingsHandler() {}
+
+#include <cstdlib>
+#include <cstring>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/app_globals.h"
+#include "app/application_data.h"
+
+namespace {
+
+constexpr const char* typeName = "ApplicationSettings";
+
+// "key=" at the very start of the line, then an integer as %i reads it (blanks,
+// a sign, 0x for hexadecimal, a leading 0 for octal). strtol with base 0 is that
+// conversion, and unlike sscanf it is defined for numbers too large for int.
+void ReadFlag(const char* line, const char* key, bool& flag) {
+    const size_t keyLength = std::strlen(key);
+    if (std::strncmp(line, key, keyLength) != 0 || line[keyLength] != '=') return;
+    const char* number = line + keyLength + 1;
+    char* end = nullptr;
+    const long value = std::strtol(number, &end, 0);
+    if (end != number) flag = value != 0;
+}
+
+}  // namespace
+
+void* SettingsReadOpen(ImGuiContext*, ImGuiSettingsHandler*, const char*) {
+    if (currentAppData == nullptr) return nullptr;
+    currentAppData->autostart = false;
+    currentAppData->docked = false;
+    currentAppData->showDisabledDevices = false;
+    return currentAppData;
+}
+
+void SettingsReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
+    auto& appData = *static_cast<ApplicationData*>(entry);
+    ReadFlag(line, "docked", appData.docked);
+    ReadFlag(line, "autostart", appData.autostart);
+}
+
+void SettingsWriteAll(ImGuiContext*, ImGuiSettingsHandler*, ImGuiTextBuffer* buffer) {
+    if (currentAppData == nullptr) return;
+    buffer->appendf("[%s][%s]\n", typeName, typeName);
+    buffer->appendf("docked=%i\n", currentAppData->docked ? 1 : 0);
+    buffer->appendf("autostart=%i\n", currentAppData->autostart ? 1 : 0);
+    buffer->append("\n");
+}
+
+void RegisterSettingsHandler() {
+    ImGuiSettingsHandler handler;  // every field none until set
+    handler.TypeName = typeName;
+    handler.TypeHash = ImHashStr(typeName);
+    handler.ReadOpenFn = SettingsReadOpen;
+    handler.ReadLineFn = SettingsReadLine;
+    handler.WriteAllFn = SettingsWriteAll;
+    ImGui::GetCurrentContext()->SettingsHandlers.push_back(handler);
+}

@@ -1,2 +1,262 @@
-// Placeholder until this part is built.
-#include "platform/system.h"
+// Registry operations over XDG autostart; see registry.h for the one key.
+//
+// Provides:
+// - RegCreateKeyW(HKEY_CURRENT_USER, "SOFTWARE\Microsoft\Windows\CurrentVersion\Run")
+//   (case-insensitive, as registry paths are): a handle for the autostart
+//   folder, $XDG_CONFIG_HOME/autostart or ~/.config/autostart, created with
+//   mode 0700 where missing. Any other key: ERROR_ACCESS_DENIED, nothing made.
+// - RegSetValueExW(key, name, 0, REG_SZ, command line): "<name>.desktop" in
+//   that folder, replaced atomically (temporary file, fsync, rename). The
+//   command line is one program path, in double quotes or bare without blanks;
+//   the entry's Exec= runs exactly that path, with no arguments.
+// - RegDeleteValueW: removes "<name>.desktop"; ERROR_FILE_NOT_FOUND when absent.
+// - RegCloseKey: releases the handle.
+// Cannot store: other value types (ERROR_NOT_SUPPORTED); command lines with
+// arguments or unbalanced quotes (ERROR_INVALID_PARAMETER); value names that
+// are no plain file name, and paths that are relative, hold control
+// characters other than a tab, lone surrogates or '%' (ERROR_INVALID_NAME).
+// '%' is left out because the common launchers load no entry whose program
+// path needs the "%%" escape.
+#include "platform/linux/registry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/linux/process.h"
+
+namespace {
+
+constexpr std::wstring_view runKeyPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// An open Run key: the autostart folder it stands for.
+struct RunKey {
+    std::string folder;
+};
+
+std::mutex keysMutex;
+std::set<RunKey*> openKeys;
+
+bool EqualsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; };
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+RunKey* FindKey(HKEY key) {
+    std::lock_guard<std::mutex> guard(keysMutex);
+    auto* runKey = reinterpret_cast<RunKey*>(key);
+    return openKeys.count(runKey) != 0 ? runKey : nullptr;
+}
+
+// $XDG_CONFIG_HOME when it is absolute (relative values are to be ignored),
+// else ~/.config.
+std::string ConfigHome() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/') return configHome;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* entry = getpwuid(getuid());
+        home = entry != nullptr ? entry->pw_dir : nullptr;
+    }
+    if (home == nullptr) return {};
+    return std::string(home) + "/.config";
+}
+
+// mkdir -p, 0700 for what it makes; 0 or an errno value.
+int MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        if (slash == std::string::npos) break;
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return errno;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+// A value name becomes a file name: nothing that leaves the folder, hides the
+// file or breaks a line.
+bool IsFileName(std::wstring_view name) {
+    if (name.empty() || name[0] == L'.') return false;
+    for (wchar_t c : name) {
+        if (c == L'/' || c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+
+std::string EntryPath(const RunKey& key, LPCWSTR valueName) {
+    return key.folder + "/" + Utf8FromWide(valueName) + ".desktop";
+}
+
+// The program path of a command line: everything between an opening quote
+// and a closing one at the end (blanks after it allowed), or a bare path
+// without blanks. Windows paths hold no '"', Linux ones may, so the outer pair
+// delimits the path whatever lies inside. Anything else carries arguments or
+// is ambiguous. Empty on failure.
+std::wstring ProgramOf(std::wstring_view commandLine) {
+    while (!commandLine.empty() && commandLine.back() == L' ') commandLine.remove_suffix(1);
+    if (!commandLine.empty() && commandLine.front() == L'"') {
+        if (commandLine.size() < 2 || commandLine.back() != L'"') return {};
+        return std::wstring(commandLine.substr(1, commandLine.size() - 2));
+    }
+    if (commandLine.find_first_of(L" \t\"") != std::wstring_view::npos) return {};
+    return std::wstring(commandLine);
+}
+
+bool CanBeExpressed(std::wstring_view program) {
+    if (program.empty() || program[0] != L'/') return false;
+    for (wchar_t c : program) {
+        if ((c < 0x20 && c != L'\t') || c == 0x7F || c == L'%') return false;
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+    }
+    return true;
+}
+
+// A string value of the key-file format: backslash and tab escaped, and a
+// leading blank, which readers would strip.
+std::string KeyFileString(const std::string& text) {
+    std::string value;
+    for (char c : text) {
+        if (c == '\\') {
+            value += "\\\\";
+        } else if (c == '\t') {
+            value += "\\t";
+        } else if (c == ' ' && value.empty()) {
+            value += "\\s";
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+// Exec= for one program: the path as a quoted argument, with \ before " ` $
+// and \; string escaping then doubles every backslash again.
+std::string ExecValue(const std::string& program) {
+    std::string quoted = "\"";
+    for (char c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return KeyFileString(quoted);
+}
+
+std::string DesktopEntry(const std::string& name, const std::string& program) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" +
+           KeyFileString(name) +
+           "\n"
+           "Exec=" +
+           ExecValue(program) +
+           "\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+// 0 or an errno value; on failure the temporary file is gone and the old
+// entry is untouched.
+int WriteAtomically(const std::string& folder, const std::string& path, const std::string& text) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    for (size_t written = 0; written < text.size() && error == 0;) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) written += static_cast<size_t>(n);
+    }
+    if (error == 0 && fchmod(fd, 0644) != 0) error = errno;
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return error;
+    }
+    // The rename itself lasts only once the folder is on disk.
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
+    }
+    return 0;
+}
+
+}  // namespace
+
+LSTATUS RegCreateKeyW(HKEY key, LPCWSTR subKey, HKEY* result) {
+    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (key != HKEY_CURRENT_USER || subKey == nullptr ||
+        !EqualsIgnoringAsciiCase(subKey, runKeyPath)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const std::string configHome = ConfigHome();
+    if (configHome.empty()) return ERROR_PATH_NOT_FOUND;
+    auto runKey = std::make_unique<RunKey>();
+    runKey->folder = configHome + "/autostart";
+    if (const int error = MakeFolders(runKey->folder); error != 0) {
+        return static_cast<LSTATUS>(Win32ErrorFromErrno(error));
+    }
+    std::lock_guard<std::mutex> guard(keysMutex);
+    openKeys.insert(runKey.get());
+    *result = reinterpret_cast<HKEY>(runKey.release());
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
+                       DWORD dataSize) {
+    RunKey* runKey = FindKey(key);
+    if (runKey == nullptr) return ERROR_INVALID_HANDLE;
+    if (valueName == nullptr || !IsFileName(valueName)) return ERROR_INVALID_NAME;
+    if (type != REG_SZ) return ERROR_NOT_SUPPORTED;
+    if ((data == nullptr && dataSize != 0) || dataSize % sizeof(WCHAR) != 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    // The stored text ends at its terminator, or at the data's end without one.
+    const auto* text = reinterpret_cast<const WCHAR*>(data);
+    std::wstring_view commandLine(text, dataSize / sizeof(WCHAR));
+    commandLine = commandLine.substr(0, commandLine.find(L'\0'));
+
+    const std::wstring program = ProgramOf(commandLine);
+    if (program.empty()) return ERROR_INVALID_PARAMETER;
+    if (!CanBeExpressed(program)) return ERROR_INVALID_NAME;
+
+    const std::string entry = DesktopEntry(Utf8FromWide(valueName), Utf8FromWide(program));
+    const int error = WriteAtomically(runKey->folder, EntryPath(*runKey, valueName), entry);
+    return static_cast<LSTATUS>(Win32ErrorFromErrno(error));
+}
+
+LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+    RunKey* runKey = FindKey(key);
+    if (runKey == nullptr) return ERROR_INVALID_HANDLE;
+    if (valueName == nullptr || !IsFileName(valueName)) return ERROR_FILE_NOT_FOUND;
+    if (unlink(EntryPath(*runKey, valueName).c_str()) != 0) {
+        return static_cast<LSTATUS>(Win32ErrorFromErrno(errno));
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+    if (key == HKEY_CURRENT_USER) return ERROR_SUCCESS;  // predefined keys stay open
+    std::lock_guard<std::mutex> guard(keysMutex);
+    auto* runKey = reinterpret_cast<RunKey*>(key);
+    if (openKeys.erase(runKey) == 0) return ERROR_INVALID_HANDLE;
+    delete runKey;
+    return ERROR_SUCCESS;
+}

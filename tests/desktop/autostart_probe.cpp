@@ -1,0 +1,34 @@
+// Stands in for the program in the autostart tests, from wherever a test
+// copies it: "on" / "off" runs SetAutostart as the menu would; started with no
+// argument (as the autostart entry starts it), it writes its own path and
+// argument count to $OVIQUEL_PROBE_PROOF.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "desktop/autostart.h"
+
+int main(int argc, char** argv) {
+    if (argc == 2) {
+        const std::string command = argv[1];
+        if (command != "on" && command != "off") return 2;
+        SetAutostart(command == "on");
+        return 0;
+    }
+    const char* proof = std::getenv("OVIQUEL_PROBE_PROOF");
+    if (proof == nullptr) return 3;
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self));
+    if (length < 0) return 4;
+    // Written aside and renamed, so the test never reads half a proof.
+    const std::string partial = std::string(proof) + ".partial";
+    FILE* out = std::fopen(partial.c_str(), "wb");
+    if (out == nullptr) return 5;
+    std::fwrite(self, 1, static_cast<size_t>(length), out);
+    std::fprintf(out, "%c%d", '\0', argc);
+    if (std::fclose(out) != 0) return 6;
+    return std::rename(partial.c_str(), proof) == 0 ? 0 : 7;
+}

@@ -1,0 +1,216 @@
+// The "ApplicationSettings" section through ImGui's own settings reader and
+// writer, on a context with no window.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/app_globals.h"
+#include "app/application_data.h"
+#include "desktop/settings.h"
+
+namespace {
+
+struct Flags {
+    bool docked;
+    bool autostart;
+    bool showDisabledDevices;
+};
+
+bool operator==(const Flags& a, const Flags& b) {
+    return a.docked == b.docked && a.autostart == b.autostart &&
+           a.showDisabledDevices == b.showDisabledDevices;
+}
+
+std::ostream& operator<<(std::ostream& out, const Flags& f) {
+    return out << "{docked " << f.docked << ", autostart " << f.autostart << ", showDisabled "
+               << f.showDisabledDevices << "}";
+}
+
+Flags FlagsOf(const ApplicationData& appData) {
+    return {appData.docked, appData.autostart, appData.showDisabledDevices};
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A context with the handler registered, as application start leaves it.
+class SettingsContext : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        currentAppData = &appData;
+        RegisterSettingsHandler();
+    }
+    void TearDown() override {
+        if (ImGui::GetCurrentContext() != nullptr) ImGui::DestroyContext();
+        currentAppData = nullptr;
+    }
+
+    // One frame, with the clock moved on far enough for a pending save.
+    static void FrameAfterSavingDelay() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(400, 300);
+        io.DeltaTime = io.IniSavingRate + 1.0f;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        ImGui::NewFrame();
+        ImGui::Render();
+    }
+
+    ApplicationData appData;
+};
+
+constexpr const char* header = "[ApplicationSettings][ApplicationSettings]\n";
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    Flags expected;  // read over flags that were all true
+};
+
+const ReadCase readCases[] = {
+    {"DockedOnly", std::string(header) + "docked=1\n", {true, false, false}},
+    {"AutostartOnly", std::string(header) + "autostart=1\n", {false, true, false}},
+    {"AsWritten", std::string(header) + "docked=1\nautostart=0\n\n", {true, false, false}},
+    {"AnyEntryName",
+     "[ApplicationSettings][anything]\ndocked=1\nautostart=1\n",
+     {true, true, false}},
+    {"Two", std::string(header) + "docked=2\n", {true, false, false}},
+    {"MinusOne", std::string(header) + "docked=-1\n", {true, false, false}},
+    {"PlusOne", std::string(header) + "docked=+1\n", {true, false, false}},
+    {"Hexadecimal", std::string(header) + "docked=0x10\n", {true, false, false}},
+    {"Octal", std::string(header) + "docked=010\n", {true, false, false}},
+    {"OctalStopsAtEight", std::string(header) + "docked=08\n", {false, false, false}},
+    {"Zero", std::string(header) + "docked=0\n", {false, false, false}},
+    {"DoubleZero", std::string(header) + "docked=00\n", {false, false, false}},
+    {"BlanksAfterEquals", std::string(header) + "docked= \t1\n", {true, false, false}},
+    {"TextAfterNumber", std::string(header) + "docked=1 yes\n", {true, false, false}},
+    {"BeyondInt", std::string(header) + "docked=4294967296\n", {true, false, false}},
+    {"BeyondLong", std::string(header) + "docked=99999999999999999999999\n", {true, false, false}},
+    {"BlankBeforeEquals", std::string(header) + "docked = 1\n", {false, false, false}},
+    {"BlankBeforeKey", std::string(header) + " docked=1\n", {false, false, false}},
+    {"UpperCaseKey", std::string(header) + "Docked=1\n", {false, false, false}},
+    {"NoNumber", std::string(header) + "docked=\n", {false, false, false}},
+    {"Word", std::string(header) + "docked=yes\n", {false, false, false}},
+    {"LongerKey", std::string(header) + "dockedx=1\n", {false, false, false}},
+    {"LaterLineWins",
+     std::string(header) + "docked=1\nautostart=1\ndocked=0\n",
+     {false, true, false}},
+    {"SecondSectionResets",
+     std::string(header) + "docked=1\nautostart=0\n\n[Window][Debug##Default]\nPos=60,60\n\n" +
+         header + "autostart=1\n",
+     {false, true, false}},
+    {"NoFinalLineEnd", std::string(header) + "docked=1\nautostart=1", {true, true, false}},
+    {"CarriageReturns",
+     "[ApplicationSettings][ApplicationSettings]\r\ndocked=1\r\nautostart=1\r\n",
+     {true, true, false}},
+    {"AmongImGuiSections",
+     "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n" + std::string(header) +
+         "docked=1\nautostart=1\n\n[Window][Playback]\nPos=0,0\n",
+     {true, true, false}},
+    {"OtherSectionsOnly",
+     "docked=0\n[Window][Debug##Default]\ndocked=0\nautostart=0\n",
+     {true, true, true}},
+    {"Empty", "", {true, true, true}},
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SettingsRead : public SettingsContext, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(SettingsRead, GivesTheFlags) {
+    appData.docked = appData.autostart = appData.showDisabledDevices = true;
+    const std::string& text = GetParam().text;
+    if (!text.empty()) ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    EXPECT_EQ(FlagsOf(appData), GetParam().expected) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, SettingsRead, ::testing::ValuesIn(readCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SettingsFile : public SettingsContext {
+  protected:
+    void SetUp() override {
+        SettingsContext::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("oviquel-settings-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        file = (folder / "imgui.ini").string();
+        ImGui::GetIO().IniFilename = file.c_str();
+    }
+    void TearDown() override {
+        SettingsContext::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::filesystem::path folder;
+    std::string file;
+};
+
+constexpr const char* imguiSections =
+    "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n"
+    "[Window][Playback]\nPos=0,19\nSize=600,180\nCollapsed=0\n\n";
+
+TEST_F(SettingsFile, ChangeMarkedDirtyIsSavedWithImGuiSectionsAndTheSectionLast) {
+    std::ofstream(file) << "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n"
+                        << header << "docked=0\nautostart=1\n\n"
+                        << "[Window][Playback]\nPos=0,19\nSize=600,180\nCollapsed=0\n\n";
+    ImGui::LoadIniSettingsFromDisk(file.c_str());
+    ASSERT_EQ(FlagsOf(appData), (Flags{false, true, false}));
+
+    appData.docked = true;
+    appData.autostart = false;
+    ImGui::MarkIniSettingsDirty();
+    FrameAfterSavingDelay();
+
+    EXPECT_EQ(ReadFile(file), std::string(imguiSections) + header + "docked=1\nautostart=0\n\n");
+}
+
+TEST_F(SettingsFile, WithoutAFileTheFlagsStayFalseAndTheEndOfTheContextWritesThem) {
+    ImGui::LoadIniSettingsFromDisk(file.c_str());
+    EXPECT_EQ(FlagsOf(appData), (Flags{false, false, false}));
+    FrameAfterSavingDelay();  // the first frame counts the settings as loaded
+    ASSERT_FALSE(std::filesystem::exists(file));
+
+    ImGui::DestroyContext();
+
+    const std::string text = ReadFile(file);
+    const std::string section = std::string(header) + "docked=0\nautostart=0\n\n";
+    ASSERT_GE(text.size(), section.size());
+    EXPECT_EQ(text.substr(text.size() - section.size()), section);
+    EXPECT_EQ(text.find("[ApplicationSettings]"), text.size() - section.size());
+}
+
+TEST_F(SettingsFile, WhatIsSavedReadsBackTheSame) {
+    for (const Flags stored : {Flags{true, false, false}, Flags{false, true, false},
+                               Flags{true, true, false}, Flags{false, false, false}}) {
+        appData.docked = stored.docked;
+        appData.autostart = stored.autostart;
+        ImGui::SaveIniSettingsToDisk(file.c_str());
+        appData.docked = !stored.docked;
+        appData.autostart = !stored.autostart;
+        appData.showDisabledDevices = true;
+        ImGui::LoadIniSettingsFromDisk(file.c_str());
+        EXPECT_EQ(FlagsOf(appData), stored);
+    }
+}
+
+}  // namespace
