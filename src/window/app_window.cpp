@@ -119,16 +119,19 @@ int32_t AppWindow::Run() {
         return 1;
     }
 
-    // 5. The process is about to end, so the window and GLFW are left as they are.
-    if (!glfwVulkanSupported()) {
+    // 5. GLFW 3.3 reports Vulkan as supported as soon as it finds the loader;
+    // only the surface extensions show that a driver can draw to windows.
+    // The process is about to end, so the window and GLFW are left as they are.
+    uint32_t extensionsCount = 0;
+    const char** extensions = nullptr;
+    if (glfwVulkanSupported()) extensions = glfwGetRequiredInstanceExtensions(&extensionsCount);
+    if (extensions == nullptr) {
         std::printf("GLFW: Vulkan Not Supported\n");
         std::fflush(stdout);
         return 1;
     }
 
     // 6. to 8. Vulkan, the window's surface and its swapchain.
-    uint32_t extensionsCount = 0;
-    const char** extensions = glfwGetRequiredInstanceExtensions(&extensionsCount);
     CreateVulkanContext(extensions, extensionsCount);
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     CheckVkResult(

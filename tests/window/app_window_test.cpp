@@ -1,8 +1,6 @@
-// What the window host does without a screen: its slots, and a GLFW that
-// cannot start.
+// The window host's callback slots.
 #include "window/app_window.h"
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,27 +30,5 @@ TEST(AppWindow, DestroysCleanupThenDrawThenInit) {
     }
     EXPECT_EQ(log, (std::vector<std::string>{"cleanup", "draw", "init"}));
 }
-
-#ifndef _WIN32
-// Win32 GLFW has no display to take away; tests/windows covers the Windows
-// start-up failure (no Vulkan loader).
-TEST(AppWindow, WithoutADisplayReturnsOneBeforeAnyCallback) {
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    int calls = 0;
-    AppWindow window;
-    window.initCallback = [&calls](DrawData&) { calls++; };
-    window.drawCallback = [&calls](DrawData&) { calls++; };
-    window.cleanupCallback = [&calls](DrawData&) { calls++; };
-
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(window.Run(), 1);
-    const std::string errors = testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(calls, 0);
-    // The error callback was in place before GLFW's initialisation failed.
-    EXPECT_EQ(errors.rfind("Glfw Error 65544: X11: ", 0), 0u) << errors;
-}
-#endif
 
 }  // namespace

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The program as a user meets it: the built executable on the X server, window
+# manager and Vulkan driver that scripts/test-env.sh provides.
+# Usage: program_test.sh PROGRAM X11_WINDOW_TOOL CASE
+set -euo pipefail
+program=$1 tool=$2 case=$3
+
+work=$(mktemp -d /tmp/oviquel-e2e.XXXXXX)
+app_pid=""
+finish() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -9 "$app_pid"; fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in out err; do [ -s "$work/$f" ] && { echo "--- program std$f:" >&2; cat "$work/$f" >&2; }; done
+  exit 1
+}
+
+# A copy of the executable and its fonts, so that no two tests share an
+# "imgui.ini"; started from another directory, as from a shortcut.
+mkdir "$work/app" "$work/elsewhere"
+cp "$program" "$(dirname "$program")"/*.ttf "$work/app/"
+start_program() {
+  (cd "$work/elsewhere" && exec "$work/app/oviquel" >"$work/out" 2>"$work/err") &
+  app_pid=$!
+}
+
+# The program's mapped window, once it has one.
+wait_for_window() {
+  local deadline=$((SECONDS + 20)) id
+  while ((SECONDS < deadline)); do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing its window"
+    id=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then echo "$id"; return; fi
+    sleep 0.1
+  done
+  fail "no window mapped within 20 s"
+}
+
+# Sets $status once the program has ended.
+wait_for_exit() {
+  local deadline=$((SECONDS + 20))
+  while kill -0 "$app_pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "the program did not end within 20 s"
+    sleep 0.1
+  done
+  status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+}
+
+close_and_expect_clean_exit() {
+  "$tool" close "$1" || fail "the close request could not be sent"
+  wait_for_exit
+  [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
+}
+
+case $case in
+comes_up_from_another_directory)
+  start_program
+  window=$(wait_for_window)
+  xprop -id "$window" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = "Oviquel"' ||
+    fail "window title: $(xprop -id "$window" _NET_WM_NAME)"
+  "$tool" frames "$window" 3 20 || fail "no frames presented into the window"
+  import -window root "$work/screen.png"
+  colours=$(convert "$work/screen.png" -format %k info:)
+  [ "$colours" -gt 1 ] || fail "the screen is one flat colour"
+  close_and_expect_clean_exit "$window"
+  ;;
+closing_writes_settings_next_to_the_executable)
+  start_program
+  window=$(wait_for_window)
+  "$tool" frames "$window" 1 20 || fail "no frame presented into the window"
+  close_and_expect_clean_exit "$window"
+  [ -f "$work/app/imgui.ini" ] || fail "no imgui.ini next to the executable"
+  [ ! -e "$work/elsewhere/imgui.ini" ] || fail "imgui.ini written into the starting directory"
+  ;;
+no_vulkan_driver)
+  export VK_ICD_FILENAMES=$work/no_such_icd.json
+  start_program
+  wait_for_exit
+  [ "$status" -eq 0 ] || fail "exit status $status without a Vulkan driver"
+  [ "$(cat "$work/out")" = "GLFW: Vulkan Not Supported" ] || fail "unexpected standard output"
+  [ ! -e "$work/app/imgui.ini" ] && [ ! -e "$work/elsewhere/imgui.ini" ] ||
+    fail "settings written although the window host never started"
+  ;;
+validation_layer_reports_no_error)
+  export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+  start_program
+  window=$(wait_for_window)
+  "$tool" frames "$window" 30 30 || fail "too few frames presented under the validation layer"
+  close_and_expect_clean_exit "$window"
+  if grep -q "Validation Error" "$work/out" "$work/err"; then fail "validation errors reported"; fi
+  if grep -q "\[vulkan\] Error" "$work/err"; then fail "a Vulkan call failed"; fi
+  ;;
+*)
+  echo "unknown case: $case" >&2
+  exit 2
+  ;;
+esac
+echo "PASS: $case"

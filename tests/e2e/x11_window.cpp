@@ -1,0 +1,90 @@
+// What the end-to-end tests do to a running program's window from outside,
+// as the X server and the window manager see it:
+//   x11_window frames WINDOW COUNT SECONDS   waits until COUNT frames have been
+//                                            drawn into WINDOW (X Damage)
+//   x11_window close WINDOW                  asks the window manager to close
+//                                            WINDOW, as a taskbar does
+// Exits 0 on success, 1 on a timeout or an X failure, 2 on bad arguments.
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int WaitForFrames(Display* display, Window window, int count, int seconds) {
+    int eventBase = 0, errorBase = 0;
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase)) {
+        std::fprintf(stderr, "x11_window: no X Damage extension\n");
+        return 1;
+    }
+    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+    XFlush(display);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+    int frames = 0;
+    while (frames < count) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != eventBase + XDamageNotify) continue;
+            // Taking the damage away makes the next drawing report again.
+            XDamageSubtract(display, damage, None, None);
+            frames++;
+        }
+        if (frames >= count) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            std::fprintf(stderr, "x11_window: %d of %d frames within %d s\n", frames, count,
+                         seconds);
+            return 1;
+        }
+        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()));
+    }
+    XDamageDestroy(display, damage);
+    return 0;
+}
+
+int RequestClose(Display* display, Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager or taskbar
+    const Window root = DefaultRootWindow(display);
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const std::string command = argv[1];
+    const Window window = std::strtoul(argv[2], nullptr, 0);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "x11_window: cannot open the display\n");
+        return 1;
+    }
+    int status = 2;
+    if (command == "frames" && argc == 5) {
+        status = WaitForFrames(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (command == "close" && argc == 3) {
+        status = RequestClose(display, window);
+    }
+    XCloseDisplay(display);
+    return status;
+}

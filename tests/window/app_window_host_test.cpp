@@ -1,0 +1,212 @@
+// The window host on a real X server with a real Vulkan driver: the order of
+// the callbacks, the resize on request and what reaches the screen. Each test
+// ends by closing the window from a callback, or at its deadline.
+#include "window/app_window.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "platform/linux/ui_queue.h"
+#include "platform/native_window.h"
+#include "window/vulkan_context.h"
+
+// GLFW's X11 access; its own header also wants the XRandR headers.
+extern "C" Display* glfwGetX11Display();
+extern "C" Window glfwGetX11Window(GLFWwindow* window);
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Each test runs in a directory of its own, where ImGui writes "imgui.ini".
+class AppWindowHostTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        previous = fs::current_path();
+        char pattern[] = "/tmp/oviquel-host-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        fs::current_path(directory);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(directory);
+    }
+
+    // Closes the window once the deadline has passed, so that a condition
+    // that never comes fails the test instead of hanging it.
+    static bool CloseWhenLate(GLFWwindow* window, Clock::time_point deadline) {
+        if (Clock::now() < deadline) return false;
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+        return true;
+    }
+
+    bool IniWritten() const { return fs::exists(directory / "imgui.ini"); }
+
+    fs::path previous;
+    fs::path directory;
+};
+
+TEST_F(AppWindowHostTest, CallsInitOnceDrawEachFrameThenCleanupBeforeTheIniIsWritten) {
+    std::vector<std::string> calls;
+    AppWindow host;
+    host.initCallback = [&](DrawData& data) {
+        calls.push_back("init");
+        ASSERT_NE(data.window, nullptr);
+        EXPECT_EQ(data.hwnd, GetNativeWindow(data.window));
+        for (float channel : data.clearColor) EXPECT_EQ(channel, 0.0f);
+        EXPECT_EQ(data.width, 600.0f);
+        EXPECT_EQ(data.height, 400.0f);
+        EXPECT_EQ(glfwGetWindowAttrib(data.window, GLFW_VISIBLE), GLFW_FALSE);
+        EXPECT_NE(ImGui::GetCurrentContext(), nullptr);
+    };
+    host.drawCallback = [&](DrawData& data) {
+        calls.push_back("draw");
+        EXPECT_EQ(glfwGetWindowAttrib(data.window, GLFW_VISIBLE), GLFW_TRUE);
+        if (calls.size() == 4) glfwSetWindowShouldClose(data.window, GLFW_TRUE);
+    };
+    host.cleanupCallback = [&](DrawData&) {
+        calls.push_back("cleanup");
+        EXPECT_NE(ImGui::GetCurrentContext(), nullptr);
+        EXPECT_FALSE(IniWritten());
+    };
+
+    EXPECT_EQ(host.Run(), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"init", "draw", "draw", "draw", "cleanup"}));
+    EXPECT_TRUE(IniWritten());
+}
+
+TEST_F(AppWindowHostTest, ResizesToTheRequestedHeightAndKeepsTheUsersWidth) {
+    enum class Phase { AskFor250Point7, UserDragged, Done } phase = Phase::AskFor250Point7;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    AppWindow host;
+    host.drawCallback = [&](DrawData& data) {
+        if (CloseWhenLate(data.window, deadline)) return;
+        switch (phase) {
+            case Phase::AskFor250Point7:
+                if (data.width == 600.0f && data.height == 250.0f) {
+                    // The user makes the window wider (and taller); only the
+                    // height is the interface's.
+                    glfwSetWindowSize(data.window, 700, 400);
+                    phase = Phase::UserDragged;
+                    data.height = 250.0f;
+                } else {
+                    data.height = 250.7f;
+                }
+                break;
+            case Phase::UserDragged:
+                // Done once the swapchain has been rebuilt to the new size too.
+                if (data.width == 700.0f && data.height == 250.0f && mainWindowData.Width == 700 &&
+                    mainWindowData.Height == 250) {
+                    phase = Phase::Done;
+                    glfwSetWindowShouldClose(data.window, GLFW_TRUE);
+                }
+                data.height = 250.0f;
+                break;
+            case Phase::Done:
+                break;
+        }
+    };
+
+    EXPECT_EQ(host.Run(), 0);
+    EXPECT_EQ(phase, Phase::Done);
+}
+
+// The window's pixel at (x, y) as 8-bit red, green, blue.
+struct Pixel {
+    int red, green, blue;
+};
+
+Pixel ReadPixel(GLFWwindow* window, int x, int y) {
+    Display* display = glfwGetX11Display();
+    XImage* image = XGetImage(display, glfwGetX11Window(window), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return {-1, -1, -1};
+    const unsigned long value = XGetPixel(image, 0, 0);
+    auto channel = [value](unsigned long mask) {
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) shift++;
+        return static_cast<int>((value & mask) >> shift) * 255 / static_cast<int>(mask >> shift);
+    };
+    const Pixel pixel = {channel(image->red_mask), channel(image->green_mask),
+                         channel(image->blue_mask)};
+    XDestroyImage(image);
+    return pixel;
+}
+
+bool Near(Pixel a, Pixel b) {
+    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 &&
+           std::abs(a.blue - b.blue) <= 2;
+}
+
+TEST_F(AppWindowHostTest, PresentsTheInterfaceOverThePremultipliedClearColour) {
+    // Half-transparent orange, premultiplied: half red, quarter green.
+    const Pixel background = {128, 64, 0};
+    bool backgroundSeen = false;
+    bool interfaceSeen = false;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    AppWindow host;
+    host.drawCallback = [&](DrawData& data) {
+        if (CloseWhenLate(data.window, deadline)) return;
+        data.clearColor[0] = 1.0f;
+        data.clearColor[1] = 0.5f;
+        data.clearColor[2] = 0.0f;
+        data.clearColor[3] = 0.5f;
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(200, 100));
+        ImGui::Begin("Probe");
+        ImGui::Text("Oviquel");
+        ImGui::End();
+
+        // What earlier frames put on the screen: the ImGui window's title bar
+        // top left, the clear colour bottom right.
+        backgroundSeen = Near(ReadPixel(data.window, 500, 300), background);
+        interfaceSeen = !Near(ReadPixel(data.window, 100, 5), background);
+        if (backgroundSeen && interfaceSeen) glfwSetWindowShouldClose(data.window, GLFW_TRUE);
+    };
+
+    EXPECT_EQ(host.Run(), 0);
+    EXPECT_TRUE(backgroundSeen);
+    EXPECT_TRUE(interfaceSeen);
+}
+
+TEST_F(AppWindowHostTest, RunsPlatformMessagesEachPassWithAnEmptyDrawSlot) {
+    int passes = 0;
+    GLFWwindow* window = nullptr;
+    std::function<void()> countPass = [&]() {
+        if (++passes < 10) {
+            PostUiMessage(countPass);
+            return;
+        }
+        // Nobody asked for another size.
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(window, &width, &height);
+        EXPECT_EQ(width, 600);
+        EXPECT_EQ(height, 400);
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+    };
+    AppWindow host;
+    host.initCallback = [&](DrawData& data) {
+        window = data.window;
+        PostUiMessage(countPass);
+    };
+
+    EXPECT_EQ(host.Run(), 0);
+    EXPECT_EQ(passes, 10);
+}
+
+}  // namespace
