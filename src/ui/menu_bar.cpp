@@ -1,3 +1,65 @@
-// Placeholder until this part is built.
+// The main menu bar: the settings switches, a manual refresh and, in docked
+// mode where the window has no title bar, its "-" and "x" buttons.
 #include "ui/menu_bar.h"
-ImVec2 DrawMenuBar(DrawData&, ApplicationData&) { return ImVec2(0, 0); }
+
+#include <GLFW/glfw3.h>
+#include <imgui_internal.h>  // MarkIniSettingsDirty
+
+#include "audio/device_lock.h"
+#include "desktop/autostart.h"
+#include "desktop/window_behaviour.h"
+
+namespace {
+
+// From the right end of the bar's content region to the "-" button.
+constexpr float windowButtonsOffset = 33.0f;
+
+void RefreshBothLists(AudioData& audio) {
+    DeviceLockGuard guard(audio.lock);
+    audio.RefreshDevices(audio.playbackDevices, eRender);
+    audio.RefreshDevices(audio.recordingDevices, eCapture);
+}
+
+}  // namespace
+
+ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
+    ImVec2 size(0.0f, 0.0f);
+    bool dockedChanged = false;
+    if (!ImGui::BeginMainMenuBar()) return size;
+
+    if (ImGui::BeginMenu("Settings")) {
+        // The two stored switches mark the settings dirty, so a change reaches
+        // "imgui.ini" within ImGui's save delay, not only at an orderly exit.
+        if (ImGui::Checkbox("Docked", &appData.docked)) {
+            ApplyDockedStyle(drawData, appData);
+            dockedChanged = true;
+            ImGui::MarkIniSettingsDirty();
+        }
+        ImGui::Checkbox("Show Disabled Devices", &appData.showDisabledDevices);
+        if (ImGui::Checkbox("Autostart", &appData.autostart)) {
+            SetAutostart(appData.autostart);
+            ImGui::MarkIniSettingsDirty();
+        }
+        ImGui::EndMenu();
+    }
+
+    if (ImGui::BeginMenu("Debug")) {
+        if (ImGui::Button("Manual Refresh")) RefreshBothLists(*appData.audioData);
+        ImGui::EndMenu();
+    }
+
+    // Read now, so that a change made above already counts.
+    if (appData.docked) {
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x -
+                             windowButtonsOffset);
+        if (ImGui::SmallButton("-")) glfwIconifyWindow(drawData.window);
+        if (ImGui::SmallButton("x")) glfwSetWindowShouldClose(drawData.window, GLFW_TRUE);
+    }
+
+    size = ImGui::GetWindowSize();
+    ImGui::EndMainMenuBar();
+
+    // Focus goes to the frame's implicit window, which also closes "Settings".
+    if (dockedChanged) ImGui::SetWindowFocus();
+    return size;
+}

@@ -1,0 +1,20 @@
+// The parts of AppDraw that need no window of their own, so that they can be
+// driven headless.
+#pragma once
+
+#include "app/application_data.h"
+#include "window/draw_data.h"
+
+// The menu bar and both device windows stacked under it; sets drawData.height
+// to what they need.
+void DrawInterface(DrawData& drawData, ApplicationData& appData);
+
+struct WindowPosition {
+    int x;
+    int y;
+};
+
+// Where a window of width × height goes so that its bottom-right corner sits
+// on the work area's.
+WindowPosition DockedWindowPosition(int workX, int workY, int workWidth, int workHeight,
+                                    float width, float height);

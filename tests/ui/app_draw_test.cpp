@@ -1,0 +1,122 @@
+#include "ui/app_draw.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_callbacks.h"
+#include "desktop/window_behaviour.h"
+#include "interface_scene.h"
+
+namespace {
+
+const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
+const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
+const std::wstring microphone = L"{0.0.1.00000000}.{microphone}";
+
+struct LayoutCase {
+    const char* name;
+    const char* collapsed;  // the window collapsed by its title bar, or none
+};
+
+class Layout : public testing::TestWithParam<LayoutCase>, protected InterfaceScene {};
+
+TEST_P(Layout, WindowsStackUnderTheMenuBarAndTheHeightAddsThemUp) {
+    Add(eRender, speakers, L"Speakers");
+    Add(eRender, headphones, L"Headphones");
+    Add(eCapture, microphone, L"Microphone");
+    Refresh();
+    ui.Settle();
+    if (const char* title = GetParam().collapsed) {
+        ui.ClickItem(title, HeadlessUi::Id(title, {"#COLLAPSE"}));
+        ui.Settle();
+        EXPECT_TRUE(Window(title)->Collapsed);
+        EXPECT_EQ(Window(title)->Size.y, Window(title)->TitleBarHeight());
+    }
+
+    const float menu = Window(menuBarWindow)->Size.y;
+    ImGuiWindow* playback = Window(playbackWindow);
+    ImGuiWindow* recording = Window(recordingWindow);
+    EXPECT_GT(menu, 0.0f);
+    EXPECT_EQ(playback->Pos.x, 0.0f);
+    EXPECT_EQ(playback->Pos.y, menu);
+    EXPECT_EQ(recording->Pos.x, 0.0f);
+    EXPECT_EQ(recording->Pos.y, menu + playback->Size.y + 5);
+    EXPECT_EQ(playback->Size.x, 600.0f);
+    EXPECT_EQ(recording->Size.x, 600.0f);
+    EXPECT_EQ(drawData.height, menu + playback->Size.y + 5 + recording->Size.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Layout,
+                         testing::Values(LayoutCase{"Expanded", nullptr},
+                                         LayoutCase{"PlaybackCollapsed", playbackWindow},
+                                         LayoutCase{"RecordingCollapsed", recordingWindow}),
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(LayoutHeight, GrowsByOneRowPerRecord) {
+    InterfaceScene scene;
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Refresh();
+    scene.ui.Settle();
+    const float oneRow = scene.drawData.height;
+    scene.Add(eRender, headphones, L"Headphones");
+    scene.Refresh();
+    scene.ui.Settle();
+    const float twoRows = scene.drawData.height;
+    EXPECT_GT(twoRows, oneRow);
+    scene.Add(eRender, microphone + L"-3", L"Third");
+    scene.Refresh();
+    scene.ui.Settle();
+    EXPECT_FLOAT_EQ(scene.drawData.height - twoRows, twoRows - oneRow);
+}
+
+class AppDrawFrames : public testing::TestWithParam<bool>, protected AudioScene {
+  protected:
+    DrawData drawData;
+    HeadlessUi ui{[this] { AppDraw(drawData, appData); }};
+    void TearDown() override { windowIconified = false; }
+};
+
+TEST_P(AppDrawFrames, FocusHideSuppressionLastsUntilTheNextFrameIconifiedOrNot) {
+    windowIconified = GetParam();
+    suppressFocusHide = true;
+    drawData.height = 123.0f;
+    ui.Frame();
+    EXPECT_FALSE(suppressFocusHide);
+    // Iconified: nothing drawn, and the host's height stays.
+    EXPECT_EQ(ImGui::FindWindowByName(playbackWindow) != nullptr, !GetParam());
+    EXPECT_EQ(drawData.height == 123.0f, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(, AppDrawFrames, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Iconified" : "Shown";
+                         });
+
+struct DockCase {
+    const char* name;
+    int workX, workY, workWidth, workHeight;
+    float width, height;
+    int x, y;
+};
+
+class Docked : public testing::TestWithParam<DockCase> {};
+
+TEST_P(Docked, BottomRightCornerOfTheWorkAreaTruncatedTowardZero) {
+    const DockCase& c = GetParam();
+    const WindowPosition position =
+        DockedWindowPosition(c.workX, c.workY, c.workWidth, c.workHeight, c.width, c.height);
+    EXPECT_EQ(position.x, c.x);
+    EXPECT_EQ(position.y, c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Docked,
+    testing::Values(DockCase{"FullHd", 0, 0, 1920, 1040, 600, 500, 1320, 540},
+                    DockCase{"FractionalHeight", 0, 0, 1920, 1040, 600, 500.25f, 1320, 539},
+                    DockCase{"PanelOnTheLeft", 64, 0, 1856, 1080, 600, 500, 1320, 580},
+                    DockCase{"SecondScreen", 1920, 24, 1280, 1000, 600.5f, 400, 2599, 624},
+                    DockCase{"TallerThanTheWorkArea", 0, 0, 100, 100, 100.5f, 100.5f, 0, 0}),
+    [](const testing::TestParamInfo<DockCase>& info) { return info.param.name; });
+
+}  // namespace

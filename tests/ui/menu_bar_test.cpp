@@ -1,0 +1,74 @@
+#include "ui/menu_bar.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "interface_scene.h"
+
+namespace {
+
+const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
+const std::wstring oldHeadset = L"{0.0.0.00000000}.{old-headset}";
+const std::wstring usbSpeakers = L"{0.0.0.00000000}.{usb-speakers}";
+const std::wstring microphone = L"{0.0.1.00000000}.{microphone}";
+const std::wstring webcam = L"{0.0.1.00000000}.{webcam}";
+
+bool Shows(const char* window, const char* name) {
+    return HeadlessUi::DrawnText(window).find(name) != std::string::npos;
+}
+
+class MenuBar : public testing::Test, protected InterfaceScene {
+  protected:
+    void SetUp() override {
+        Add(eRender, speakers, L"Speakers");
+        Add(eRender, oldHeadset, L"OldHeadset", DEVICE_STATE_DISABLED);
+        Add(eCapture, microphone, L"Microphone");
+        Refresh();
+        ui.Settle();
+    }
+};
+
+TEST_F(MenuBar, ShowDisabledDevicesChangesTheTablesInTheSameFrameAndKeepsTheMenuOpen) {
+    ASSERT_FALSE(Shows(playbackWindow, "OldHeadset"));
+    OpenMenu("Settings");
+
+    ClickMenuItem("Show Disabled Devices");
+    EXPECT_TRUE(appData.showDisabledDevices);
+    EXPECT_TRUE(Shows(playbackWindow, "OldHeadset"));
+
+    ui.Frame();
+    EXPECT_TRUE(Window(menuWindow)->Active);
+    ClickMenuItem("Show Disabled Devices");
+    EXPECT_FALSE(Shows(playbackWindow, "OldHeadset"));
+}
+
+TEST_F(MenuBar, ManualRefreshRebuildsPlaybackThenRecordingBeforeTheTablesAreDrawn) {
+    Add(eRender, usbSpeakers, L"USBSpeakers");
+    Add(eCapture, webcam, L"Webcam");
+    system.ClearLog();
+    OpenMenu("Debug");
+
+    ClickMenuItem("Manual Refresh");
+
+    EXPECT_EQ(system.Enumerations(), (std::vector<EDataFlow>{eRender, eCapture}));
+    EXPECT_TRUE(Shows(playbackWindow, "USBSpeakers"));
+    EXPECT_TRUE(Shows(recordingWindow, "Webcam"));
+}
+
+TEST_F(MenuBar, WindowButtonsOnlyWhenDockedAtTheRightEndOfTheBar) {
+    const ImGuiID minus = HeadlessUi::Id(menuBarWindow, {"##menubar", "-"});
+    const ImGuiID close = HeadlessUi::Id(menuBarWindow, {"##menubar", "x"});
+    EXPECT_FALSE(ui.Find(menuBarWindow, minus));
+    EXPECT_FALSE(ui.Find(menuBarWindow, close));
+
+    appData.docked = true;
+    const ImRect minusRect = ui.Locate(menuBarWindow, minus);
+    const ImRect closeRect = ui.Locate(menuBarWindow, close);
+    ImGuiWindow* bar = Window(menuBarWindow);
+    EXPECT_EQ(minusRect.Min.x, bar->WorkRect.Max.x - 33.0f);
+    EXPECT_EQ(closeRect.Min.x, minusRect.Max.x + ImGui::GetStyle().ItemSpacing.x);
+    EXPECT_EQ(closeRect.Min.y, minusRect.Min.y);
+}
+
+}  // namespace
