@@ -1,0 +1,61 @@
+// CPU time of one interface frame (ImGui's NewFrame, AppDraw, Render) over
+// the fake audio system, with n active endpoints split between the playback
+// and the recording list. No window: the frame is what AppDraw costs.
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include "app/app_callbacks.h"
+#include "app/application_data.h"
+#include "support/fake_audio_system.h"
+#include "ui/fonts.h"
+
+namespace {
+
+void AppDrawFrame(benchmark::State& state) {
+    const int endpoints = static_cast<int>(state.range(0));
+    FakeAudioSystem system;
+    ApplicationData appData;
+    AudioData& audio = *appData.audioData;
+    audio.enumerator = system.CreateEnumerator();
+    for (int i = 0; i < endpoints; ++i) {
+        FakeEndpoint endpoint;
+        endpoint.id =
+            L"{0.0." + std::to_wstring(i % 2) + L".00000000}.{" + std::to_wstring(i) + L"}";
+        endpoint.name = L"Endpoint " + std::to_wstring(i);
+        endpoint.volume = 0.5f;
+        endpoint.peak = 0.3f;
+        system.AddEndpoint(i % 2 == 0 ? eRender : eCapture, endpoint);
+    }
+    {
+        DeviceLockGuard guard(audio.lock);
+        audio.RefreshDevices(audio.playbackDevices, eRender);
+        audio.RefreshDevices(audio.recordingDevices, eCapture);
+    }
+
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(600, 4000);  // every row on screen
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    LoadFonts(OVIQUEL_FONT_DIR);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+
+    DrawData drawData;
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        AppDraw(drawData, appData);
+        ImGui::Render();
+    }
+    benchmark::DoNotOptimize(drawData.height);
+    ImGui::DestroyContext();
+}
+
+BENCHMARK(AppDrawFrame)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
