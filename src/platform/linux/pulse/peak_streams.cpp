@@ -1,0 +1,172 @@
+// Peak meters: one record stream per metered endpoint, on the sink's monitor
+// or on the source, asking the server for peaks only (PA_STREAM_PEAK_DETECT:
+// one float per fragment, at a low rate). A stream is opened at the first
+// read and closed once nobody has read it for a second, so an idle or hidden
+// window costs the server nothing. The streams never keep a device from
+// suspending; a suspended device sends no data, and its peak reads 0.0.
+#include <chrono>
+#include <cmath>
+
+#include <pulse/timeval.h>
+
+#include "platform/linux/pulse/loop_lock.h"
+#include "platform/linux/pulse/pulse_server.h"
+
+namespace {
+
+// About the rate at which a meter is drawn; the server takes the peak of
+// every sample in between.
+constexpr uint32_t peakRate = 30;
+constexpr int64_t idleCloseNs = 1'000'000'000;
+constexpr int64_t staleDataNs = 250'000'000;
+constexpr pa_usec_t checkPeriod = 500 * PA_USEC_PER_MSEC;
+
+int64_t NowNs() {
+    // The vDSO clock: no system call on the per-frame path.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+float PulseServer::ReadPeak(Endpoint& endpoint) {
+    const int64_t now = NowNs();
+    endpoint.lastPeakReadNs.store(now, std::memory_order_relaxed);
+    if (!endpoint.peakWanted.load(std::memory_order_relaxed) &&
+        !endpoint.peakWanted.exchange(true)) {
+        LoopLock lock(loop);
+        ReconcilePeakStreams();
+    }
+    if (!endpoint.readable.load(std::memory_order_acquire)) return 0.0f;
+    if (now - endpoint.lastPeakDataNs.load(std::memory_order_relaxed) > staleDataNs) return 0.0f;
+    return endpoint.peak.load(std::memory_order_relaxed);
+}
+
+// Opens the streams that are read and closes those that are not; keeps the
+// check timer running while any meter is read.
+void PulseServer::ReconcilePeakStreams() {
+    const int64_t now = NowNs();
+    const bool ready = ContextReady();
+    bool anyWanted = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& [id, endpoint] : endpoints) {
+            if (endpoint->peakWanted.load(std::memory_order_relaxed)) {
+                if (now - endpoint->lastPeakReadNs.load(std::memory_order_relaxed) > idleCloseNs) {
+                    endpoint->peakWanted.store(false, std::memory_order_relaxed);
+                } else {
+                    anyWanted = true;
+                }
+            }
+            const bool keep = endpoint->peakWanted.load(std::memory_order_relaxed) &&
+                              endpoint->readable.load(std::memory_order_relaxed) && ready;
+            if (keep && endpoint->peakStream == nullptr) OpenPeakStream(*endpoint);
+            if (!keep && endpoint->peakStream != nullptr) ClosePeakStream(*endpoint);
+        }
+    }
+    if (!anyWanted) {
+        if (peakTimer != nullptr) api->time_restart(peakTimer, nullptr);
+        return;
+    }
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), checkPeriod);
+    if (peakTimer == nullptr) {
+        peakTimer = api->time_new(api, &when, OnPeakTimer, this);
+    } else {
+        api->time_restart(peakTimer, &when);
+    }
+}
+
+void PulseServer::OnPeakTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+    static_cast<PulseServer*>(self)->ReconcilePeakStreams();
+}
+
+void PulseServer::OpenPeakStream(Endpoint& endpoint) {
+    if (endpoint.peakSource.empty()) return;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, peakRate, 1};
+    pa_stream* stream = pa_stream_new(context, "Peak meter", &spec, nullptr);
+    if (stream == nullptr) return;
+    pa_stream_set_read_callback(stream, OnPeakData, &endpoint);
+    pa_stream_set_state_callback(stream, OnPeakStreamState, this);
+    pa_buffer_attr buffer{};
+    buffer.maxlength = static_cast<uint32_t>(-1);
+    buffer.fragsize = sizeof(float);  // every peak as soon as it is made
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
+                                       PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+    if (pa_stream_connect_record(stream, endpoint.peakSource.c_str(), &buffer, flags) < 0) {
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        ReapLater(stream);
+        return;
+    }
+    endpoint.peakStream = stream;
+}
+
+// Stops the readings at once; the stream itself goes when the server has
+// finished creating it, if it still is.
+void PulseServer::ClosePeakStream(Endpoint& endpoint) {
+    pa_stream* stream = endpoint.peakStream;
+    endpoint.peakStream = nullptr;
+    endpoint.peak.store(0.0f, std::memory_order_relaxed);
+    endpoint.lastPeakDataNs.store(0, std::memory_order_relaxed);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, OnClosingStreamState, this);
+    OnClosingStreamState(stream, this);
+}
+
+void PulseServer::OnClosingStreamState(pa_stream* stream, void* userdata) {
+    auto* self = static_cast<PulseServer*>(userdata);
+    switch (pa_stream_get_state(stream)) {
+        case PA_STREAM_READY:
+            pa_stream_disconnect(stream);
+            break;  // terminates it
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            self->ReapLater(stream);
+            break;
+        default:
+            break;  // still being created
+    }
+}
+
+void PulseServer::OnPeakStreamState(pa_stream* stream, void* userdata) {
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) return;
+    // The device went away under it; the next check opens a new one if it is back.
+    auto* self = static_cast<PulseServer*>(userdata);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    for (auto& [id, endpoint] : self->endpoints) {
+        if (endpoint->peakStream == stream) {
+            endpoint->peakStream = nullptr;
+            endpoint->peak.store(0.0f, std::memory_order_relaxed);
+        }
+    }
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    self->ReapLater(stream);
+}
+
+void PulseServer::OnPeakData(pa_stream* stream, size_t, void* userdata) {
+    auto* endpoint = static_cast<Endpoint*>(userdata);
+    float peak = -1.0f;
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) break;
+        if (data != nullptr) {  // null: a hole in the recording
+            const auto* samples = static_cast<const float*>(data);
+            for (size_t i = 0; i < bytes / sizeof(float); ++i) {
+                peak = std::max(peak, std::fabs(samples[i]));
+            }
+        }
+        pa_stream_drop(stream);
+    }
+    if (peak < 0.0f) return;
+    // Float samples may exceed full scale; the meter's scale ends at 1.
+    peak = std::min(peak, 1.0f);
+    endpoint->lastPeakDataNs.store(NowNs(), std::memory_order_relaxed);
+    if (endpoint->peak.exchange(peak, std::memory_order_relaxed) != peak) KeptValueChanged();
+}

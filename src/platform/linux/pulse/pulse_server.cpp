@@ -1,0 +1,667 @@
+// The sound server connection and its mirror; see pulse_server.h.
+#include "platform/linux/pulse/pulse_server.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <pulse/error.h>
+#include <pulse/mainloop-api.h>
+#include <pulse/operation.h>
+#include <pulse/proplist.h>
+#include <pulse/timeval.h>
+
+#include "platform/linux/process.h"
+#include "platform/linux/pulse/endpoint_state.h"
+#include "platform/linux/pulse/loop_lock.h"
+
+namespace {
+
+// Long enough for a busy server on a loaded machine, short enough that a
+// hung one does not freeze start-up for long.
+constexpr auto connectTimeout = std::chrono::seconds(3);
+constexpr auto callTimeout = std::chrono::seconds(2);
+constexpr int firstRetryMs = 100;
+constexpr int longestRetryMs = 2000;
+constexpr HRESULT timeoutResult = HRESULT_FROM_WIN32(1460);  // ERROR_TIMEOUT
+
+constexpr ERole roles[] = {eConsole, eMultimedia, eCommunications};
+
+std::mutex currentMutex;
+std::weak_ptr<PulseServer> current;
+
+// The completion of calls that a caller waits for, shared with their
+// operations' callbacks, which may run after the caller gave up waiting.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable finished;
+    int pending;
+    bool failed = false;
+
+    explicit Completion(int operations) : pending(operations) {}
+
+    void Finish(bool ok) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!ok) failed = true;
+            --pending;
+        }
+        finished.notify_all();
+    }
+
+    // True when every operation finished in time.
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return finished.wait_for(lock, callTimeout, [&] { return pending == 0; });
+    }
+};
+
+void OnOperationState(pa_operation* operation, void* userdata) {
+    const pa_operation_state_t state = pa_operation_get_state(operation);
+    if (state == PA_OPERATION_RUNNING) return;
+    auto* completion = static_cast<std::shared_ptr<Completion>*>(userdata);
+    (*completion)->Finish(state == PA_OPERATION_DONE);
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    delete completion;
+}
+
+// The operation still finishes as done; only its answer says it failed.
+void OnSuccess(pa_context*, int success, void* userdata) {
+    if (success) return;
+    auto* completion = static_cast<Completion*>(userdata);
+    std::lock_guard<std::mutex> lock(completion->mutex);
+    completion->failed = true;
+}
+
+// Hands the operation to the completion; called with the loop's lock held,
+// so the operation cannot finish before its callback is in place.
+void Track(pa_operation* operation, const std::shared_ptr<Completion>& completion) {
+    if (operation == nullptr) {
+        completion->Finish(false);
+        return;
+    }
+    pa_operation_set_state_callback(operation, OnOperationState,
+                                    new std::shared_ptr<Completion>(completion));
+    pa_operation_unref(operation);
+}
+
+void Forget(pa_operation* operation) {
+    if (operation != nullptr) pa_operation_unref(operation);
+}
+
+float VolumeScalar(const pa_cvolume& volume) {
+    if (volume.channels == 0) return 0.0f;
+    const float scalar = static_cast<float>(pa_cvolume_max(&volume)) / PA_VOLUME_NORM;
+    // The desktop's mixer allows boosting past 100 %; the endpoint volume is 0 to 1.
+    return std::min(scalar, 1.0f);
+}
+
+std::wstring Description(const char* description, const char* name) {
+    return WideFromUtf8(description != nullptr && *description != '\0' ? description : name);
+}
+
+}  // namespace
+
+// ---- Lifetime ---------------------------------------------------------------
+
+std::shared_ptr<PulseServer> PulseServer::Acquire(HRESULT* result) {
+    std::lock_guard<std::mutex> lock(currentMutex);
+    std::shared_ptr<PulseServer> server = current.lock();
+    if (server == nullptr) {
+        server = std::make_shared<PulseServer>();
+        const HRESULT started = server->Start();
+        if (FAILED(started)) {
+            *result = started;
+            return nullptr;
+        }
+        current = server;
+    }
+    *result = S_OK;
+    return server;
+}
+
+PulseServer::PulseServer()
+    : loop(pa_threaded_mainloop_new()), api(pa_threaded_mainloop_get_api(loop)) {
+    pa_threaded_mainloop_set_name(loop, "sound-server");
+}
+
+PulseServer::~PulseServer() {
+    {
+        LoopLock lock(loop);
+        for (auto& [id, endpoint] : endpoints) {
+            if (endpoint->peakStream == nullptr) continue;
+            pa_stream_set_read_callback(endpoint->peakStream, nullptr, nullptr);
+            pa_stream_set_state_callback(endpoint->peakStream, nullptr, nullptr);
+            pa_stream_disconnect(endpoint->peakStream);
+            pa_stream_unref(endpoint->peakStream);
+            endpoint->peakStream = nullptr;
+        }
+        if (context != nullptr) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(context, nullptr, nullptr);
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+            context = nullptr;
+        }
+        if (retryTimer != nullptr) api->time_free(retryTimer);
+        if (peakTimer != nullptr) api->time_free(peakTimer);
+        Reap();
+    }
+    pa_threaded_mainloop_stop(loop);
+    pa_threaded_mainloop_free(loop);
+}
+
+HRESULT PulseServer::Start() {
+    if (pa_threaded_mainloop_start(loop) < 0) return AUDCLNT_E_SERVICE_NOT_RUNNING;
+    {
+        LoopLock lock(loop);
+        Connect();
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    const bool answered =
+        linkChanged.wait_for(lock, connectTimeout, [&] { return link != Link::connecting; });
+    if (answered && link == Link::ready) return S_OK;
+    link = Link::failed;  // the destructor tears down what was started
+    return AUDCLNT_E_SERVICE_NOT_RUNNING;
+}
+
+bool PulseServer::ContextReady() const {
+    return context != nullptr && pa_context_get_state(context) == PA_CONTEXT_READY;
+}
+
+bool PulseServer::Connected() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return link == Link::ready;
+}
+
+// ---- Connection (main loop) ---------------------------------------------------
+
+void PulseServer::Connect() {
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Oviquel");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "oviquel");
+    context = pa_context_new_with_proplist(api, nullptr, properties);
+    pa_proplist_free(properties);
+    if (context == nullptr) {
+        LoseConnection();
+        return;
+    }
+    syncPending = 0;
+    pa_context_set_state_callback(context, OnContextState, this);
+    // Never start a server ourselves: no server means no devices.
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        LoseConnection();
+    }
+}
+
+void PulseServer::OnContextState(pa_context* context, void* userdata) {
+    auto* self = static_cast<PulseServer*>(userdata);
+    switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY: {
+            pa_context_set_subscribe_callback(context, OnSubscription, self);
+            Forget(
+                pa_context_subscribe(context,
+                                     static_cast<pa_subscription_mask_t>(
+                                         PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                         PA_SUBSCRIPTION_MASK_CARD | PA_SUBSCRIPTION_MASK_SERVER),
+                                     nullptr, nullptr));
+            // Subscribed first, so nothing that changes while the lists come in is missed.
+            self->syncPending = 4;
+            Forget(pa_context_get_card_info_list(context, OnCardList, self));
+            Forget(pa_context_get_sink_info_list(context, OnSinkList, self));
+            Forget(pa_context_get_source_info_list(context, OnSourceList, self));
+            Forget(pa_context_get_server_info(context, OnServerInfoSync, self));
+            break;
+        }
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            self->LoseConnection();
+            break;
+        default:
+            break;
+    }
+}
+
+void PulseServer::SyncDone() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        link = Link::ready;
+    }
+    linkChanged.notify_all();
+    retryDelayMs = 0;
+    ReconcilePeakStreams();  // reopens the meters that were read before a reconnection
+}
+
+// Idempotent: a failing connect may report the failure twice.
+void PulseServer::LoseConnection() {
+    if (context != nullptr) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        ReapLater(context);
+        context = nullptr;
+    }
+    Events events;
+    bool firstConnect = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        firstConnect = link == Link::connecting || link == Link::failed;
+        for (auto& [id, endpoint] : endpoints) {
+            if (endpoint->present) MarkAbsent(*endpoint, events);
+        }
+        cardNames.clear();
+        defaultSinkName.clear();
+        defaultSourceName.clear();
+        AnnounceDefaults(events);
+        link = firstConnect ? Link::failed : Link::lost;
+    }
+    linkChanged.notify_all();
+    Publish(events);
+    // A server that never answered is not waited for: the caller gets an error.
+    if (!firstConnect) ScheduleReconnect();
+}
+
+void PulseServer::ScheduleReconnect() {
+    retryDelayMs = retryDelayMs == 0 ? firstRetryMs : std::min(retryDelayMs * 2, longestRetryMs);
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(retryDelayMs) * PA_USEC_PER_MSEC);
+    if (retryTimer == nullptr) {
+        retryTimer = api->time_new(api, &when, OnRetry, this);
+    } else {
+        api->time_restart(retryTimer, &when);
+    }
+}
+
+void PulseServer::OnRetry(pa_mainloop_api* api, pa_time_event*, const struct timeval*,
+                          void* userdata) {
+    auto* self = static_cast<PulseServer*>(userdata);
+    api->time_restart(self->retryTimer, nullptr);  // disarmed until needed again
+    self->Reap();
+    if (self->context == nullptr) self->Connect();
+}
+
+// Contexts and streams are released outside their own callbacks.
+void PulseServer::ReapLater(pa_context* dead) {
+    deadContexts.push_back(dead);
+    if (!reapScheduled) {
+        reapScheduled = true;
+        pa_mainloop_api_once(api, OnReap, this);
+    }
+}
+
+void PulseServer::ReapLater(pa_stream* dead) {
+    deadStreams.push_back(dead);
+    if (!reapScheduled) {
+        reapScheduled = true;
+        pa_mainloop_api_once(api, OnReap, this);
+    }
+}
+
+void PulseServer::OnReap(pa_mainloop_api*, void* userdata) {
+    auto* self = static_cast<PulseServer*>(userdata);
+    self->reapScheduled = false;
+    self->Reap();
+}
+
+void PulseServer::Reap() {
+    for (pa_stream* stream : deadStreams) pa_stream_unref(stream);
+    deadStreams.clear();
+    for (pa_context* dead : deadContexts) pa_context_unref(dead);
+    deadContexts.clear();
+}
+
+// ---- The mirror (main loop) -----------------------------------------------------
+
+void PulseServer::OnSubscription(pa_context* context, pa_subscription_event_type_t type,
+                                 uint32_t index, void* userdata) {
+    auto* self = static_cast<PulseServer*>(userdata);
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const bool removed = (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE;
+    switch (facility) {
+        case PA_SUBSCRIPTION_EVENT_SINK:
+            if (removed) {
+                self->RemoveByIndex(self->sinksByIndex, index);
+            } else {
+                Forget(pa_context_get_sink_info_by_index(context, index, OnSinkInfo, self));
+            }
+            break;
+        case PA_SUBSCRIPTION_EVENT_SOURCE:
+            if (removed) {
+                self->RemoveByIndex(self->sourcesByIndex, index);
+            } else {
+                Forget(pa_context_get_source_info_by_index(context, index, OnSourceInfo, self));
+            }
+            break;
+        case PA_SUBSCRIPTION_EVENT_CARD:
+            if (removed) {
+                self->RemoveCard(index);
+            } else {
+                Forget(pa_context_get_card_info_by_index(context, index, OnCardInfo, self));
+            }
+            break;
+        case PA_SUBSCRIPTION_EVENT_SERVER:
+            Forget(pa_context_get_server_info(context, OnServerInfo, self));
+            break;
+        default:
+            break;
+    }
+}
+
+void PulseServer::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
+    if (eol == 0 && info != nullptr) static_cast<PulseServer*>(self)->UpdateSink(*info);
+}
+
+void PulseServer::OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* self) {
+    if (eol == 0 && info != nullptr) static_cast<PulseServer*>(self)->UpdateSource(*info);
+}
+
+void PulseServer::OnCardInfo(pa_context*, const pa_card_info* info, int eol, void* self) {
+    if (eol == 0 && info != nullptr) static_cast<PulseServer*>(self)->UpdateCard(*info);
+}
+
+void PulseServer::OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
+    if (info != nullptr) static_cast<PulseServer*>(self)->UpdateServer(*info);
+}
+
+void PulseServer::OnSinkList(pa_context* context, const pa_sink_info* info, int eol, void* self) {
+    OnSinkInfo(context, info, eol, self);
+    if (eol != 0) static_cast<PulseServer*>(self)->ListDone();
+}
+
+void PulseServer::OnSourceList(pa_context* context, const pa_source_info* info, int eol,
+                               void* self) {
+    OnSourceInfo(context, info, eol, self);
+    if (eol != 0) static_cast<PulseServer*>(self)->ListDone();
+}
+
+void PulseServer::OnCardList(pa_context* context, const pa_card_info* info, int eol, void* self) {
+    OnCardInfo(context, info, eol, self);
+    if (eol != 0) static_cast<PulseServer*>(self)->ListDone();
+}
+
+void PulseServer::OnServerInfoSync(pa_context* context, const pa_server_info* info, void* self) {
+    OnServerInfo(context, info, self);
+    static_cast<PulseServer*>(self)->ListDone();
+}
+
+void PulseServer::ListDone() {
+    if (syncPending > 0 && --syncPending == 0) SyncDone();
+}
+
+void PulseServer::UpdateSink(const pa_sink_info& info) {
+    Events events;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Endpoint& endpoint = EndpointFor(EndpointKind::sink, info.name);
+        Upsert(endpoint, info.index, Description(info.description, info.name), EndpointState(info),
+               &info.volume, info.monitor_source_name != nullptr ? info.monitor_source_name : "",
+               events);
+        sinksByIndex[info.index] = &endpoint;
+        AnnounceDefaults(events);
+    }
+    Publish(events);
+}
+
+void PulseServer::UpdateSource(const pa_source_info& info) {
+    // A monitor is the other side of a sink: it is metered, never listed.
+    if (info.monitor_of_sink != PA_INVALID_INDEX) return;
+    Events events;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Endpoint& endpoint = EndpointFor(EndpointKind::source, info.name);
+        Upsert(endpoint, info.index, Description(info.description, info.name), EndpointState(info),
+               &info.volume, info.name, events);
+        sourcesByIndex[info.index] = &endpoint;
+        AnnounceDefaults(events);
+    }
+    Publish(events);
+}
+
+void PulseServer::UpdateCard(const pa_card_info& info) {
+    const CardSides sides = DisabledCardSides(info);
+    const std::wstring description =
+        Description(pa_proplist_gets(info.proplist, PA_PROP_DEVICE_DESCRIPTION), info.name);
+    Events events;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cardNames[info.index] = info.name;
+        const std::pair<EndpointKind, bool> parts[] = {{EndpointKind::cardSink, sides.render},
+                                                       {EndpointKind::cardSource, sides.capture}};
+        for (const auto& [kind, listed] : parts) {
+            Endpoint& endpoint = EndpointFor(kind, info.name);
+            if (listed) {
+                Upsert(endpoint, info.index, description, DEVICE_STATE_DISABLED, nullptr, "",
+                       events);
+            } else if (endpoint.present) {
+                MarkAbsent(endpoint, events);
+            }
+        }
+    }
+    Publish(events);
+}
+
+void PulseServer::UpdateServer(const pa_server_info& info) {
+    Events events;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        defaultSinkName = info.default_sink_name != nullptr ? info.default_sink_name : "";
+        defaultSourceName = info.default_source_name != nullptr ? info.default_source_name : "";
+        AnnounceDefaults(events);
+    }
+    Publish(events);
+}
+
+Endpoint& PulseServer::EndpointFor(EndpointKind kind, const std::string& name) {
+    const std::wstring id = MakeEndpointId(kind, name);
+    auto found = endpoints.find(id);
+    if (found == endpoints.end()) {
+        found = endpoints.emplace(id, std::make_shared<Endpoint>(kind, name, nextOrder++)).first;
+    }
+    return *found->second;
+}
+
+void PulseServer::Upsert(Endpoint& endpoint, uint32_t index, const std::wstring& description,
+                         DWORD state, const pa_cvolume* volume, const std::string& peakSource,
+                         Events& events) {
+    const bool wasPresent = endpoint.present;
+    const DWORD oldState = endpoint.state;
+    const bool renamed = endpoint.description != description;
+    endpoint.present = true;
+    endpoint.index = index;
+    endpoint.state = state;
+    endpoint.description = description;
+    endpoint.peakSource = peakSource;
+    if (volume != nullptr) {
+        endpoint.volume = *volume;
+        const float scalar = VolumeScalar(*volume);
+        if (endpoint.volumeScalar.exchange(scalar, std::memory_order_relaxed) != scalar) {
+            KeptValueChanged();
+        }
+    }
+    endpoint.readable.store(
+        endpoint.kind == EndpointKind::sink || endpoint.kind == EndpointKind::source,
+        std::memory_order_release);
+
+    if (!wasPresent) {
+        events.push_back({EndpointEvent::Kind::added, endpoint.id});
+        return;
+    }
+    if (oldState != state) {
+        EndpointEvent changed{EndpointEvent::Kind::stateChanged, endpoint.id};
+        changed.state = state;
+        events.push_back(changed);
+    }
+    if (renamed) {
+        EndpointEvent changed{EndpointEvent::Kind::propertyChanged, endpoint.id};
+        changed.key = PKEY_Device_FriendlyName;
+        events.push_back(changed);
+    }
+}
+
+void PulseServer::MarkAbsent(Endpoint& endpoint, Events& events) {
+    endpoint.present = false;
+    endpoint.state = DEVICE_STATE_NOTPRESENT;
+    endpoint.index = PA_INVALID_INDEX;
+    endpoint.readable.store(false, std::memory_order_release);
+    endpoint.peak.store(0.0f, std::memory_order_relaxed);
+    // The stream dies with its device; this only drops our side of it.
+    if (endpoint.peakStream != nullptr) ClosePeakStream(endpoint);
+    events.push_back({EndpointEvent::Kind::removed, endpoint.id});
+}
+
+void PulseServer::RemoveByIndex(std::map<uint32_t, Endpoint*>& byIndex, uint32_t index) {
+    Events events;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = byIndex.find(index);
+        if (found == byIndex.end()) return;
+        Endpoint* endpoint = found->second;
+        byIndex.erase(found);
+        if (endpoint->index == index) MarkAbsent(*endpoint, events);
+        AnnounceDefaults(events);
+    }
+    Publish(events);
+}
+
+void PulseServer::RemoveCard(uint32_t index) {
+    Events events;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = cardNames.find(index);
+        if (found == cardNames.end()) return;
+        for (EndpointKind kind : {EndpointKind::cardSink, EndpointKind::cardSource}) {
+            Endpoint& endpoint = EndpointFor(kind, found->second);
+            if (endpoint.present) MarkAbsent(endpoint, events);
+        }
+        cardNames.erase(found);
+    }
+    Publish(events);
+}
+
+// The default of a flow is announced when it names one of our present
+// endpoints, and as none otherwise (no default, a monitor, a device not yet
+// listed); each change once for every role.
+void PulseServer::AnnounceDefaults(Events& events) {
+    for (EDataFlow flow : {eRender, eCapture}) {
+        const std::shared_ptr<Endpoint> endpoint = DefaultLocked(flow);
+        const std::wstring id = endpoint != nullptr ? endpoint->id : std::wstring();
+        if (id == announcedDefault[flow]) continue;
+        announcedDefault[flow] = id;
+        for (ERole role : roles) {
+            EndpointEvent changed{EndpointEvent::Kind::defaultChanged, id};
+            changed.hasId = !id.empty();
+            changed.flow = flow;
+            changed.role = role;
+            events.push_back(changed);
+        }
+    }
+}
+
+std::shared_ptr<Endpoint> PulseServer::DefaultLocked(EDataFlow flow) {
+    const std::string& name = flow == eRender ? defaultSinkName : defaultSourceName;
+    if (name.empty()) return nullptr;
+    auto found = endpoints.find(
+        MakeEndpointId(flow == eRender ? EndpointKind::sink : EndpointKind::source, name));
+    if (found == endpoints.end() || !found->second->present) return nullptr;
+    return found->second;
+}
+
+void PulseServer::Publish(Events& events) {
+    notifications.Post(std::move(events));
+}
+
+// ---- Reads (any thread) ---------------------------------------------------------
+
+std::vector<std::shared_ptr<Endpoint>> PulseServer::Endpoints(EDataFlow flow, DWORD stateMask) {
+    std::vector<std::shared_ptr<Endpoint>> listed;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [id, endpoint] : endpoints) {
+            const DWORD state = endpoint->present ? endpoint->state : DEVICE_STATE_NOTPRESENT;
+            if ((flow == eAll || endpoint->flow == flow) && (state & stateMask) != 0) {
+                listed.push_back(endpoint);
+            }
+        }
+    }
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& a, const auto& b) { return a->order < b->order; });
+    return listed;
+}
+
+std::shared_ptr<Endpoint> PulseServer::Find(const std::wstring& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = endpoints.find(id);
+    return found != endpoints.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<Endpoint> PulseServer::DefaultEndpoint(EDataFlow flow) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return DefaultLocked(flow);
+}
+
+EndpointView PulseServer::View(const Endpoint& endpoint) {
+    std::lock_guard<std::mutex> lock(mutex);
+    EndpointView view;
+    view.state = endpoint.present ? endpoint.state : DEVICE_STATE_NOTPRESENT;
+    view.description = endpoint.description;
+    view.channels = endpoint.volume.channels;
+    return view;
+}
+
+// ---- Changes (any thread but the main loop's) --------------------------------------
+
+HRESULT PulseServer::SetDefault(const std::wstring& id) {
+    const std::optional<EndpointName> parsed = ParseEndpointId(id);
+    if (!parsed) return E_INVALIDARG;
+    // A card whose profile is off has no device that could be the default.
+    if (parsed->kind != EndpointKind::sink && parsed->kind != EndpointKind::source) {
+        return AUDCLNT_E_DEVICE_INVALIDATED;
+    }
+    auto completion = std::make_shared<Completion>(2);
+    {
+        LoopLock lock(loop);
+        if (!ContextReady()) return AUDCLNT_E_SERVICE_NOT_RUNNING;
+        const char* name = parsed->name.c_str();
+        Track(parsed->kind == EndpointKind::sink
+                  ? pa_context_set_default_sink(context, name, OnSuccess, completion.get())
+                  : pa_context_set_default_source(context, name, OnSuccess, completion.get()),
+              completion);
+        // Read back at once, so a rebuild right after this call sees the new
+        // default where the server applies it at once; where it does not
+        // (PipeWire), the server's change event brings it later.
+        Track(pa_context_get_server_info(context, OnServerInfo, this), completion);
+    }
+    if (!completion->Wait()) return timeoutResult;
+    std::lock_guard<std::mutex> lock(completion->mutex);
+    return completion->failed ? E_NOTFOUND : S_OK;
+}
+
+HRESULT PulseServer::SetVolume(Endpoint& endpoint, float level) {
+    if (!(level >= 0.0f && level <= 1.0f)) return E_INVALIDARG;  // NaN too
+    if (!endpoint.readable.load(std::memory_order_acquire)) return AUDCLNT_E_DEVICE_INVALIDATED;
+    LoopLock loopLock(loop);
+    if (!ContextReady()) return AUDCLNT_E_SERVICE_NOT_RUNNING;
+    pa_cvolume volume;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!endpoint.present || endpoint.volume.channels == 0) return AUDCLNT_E_DEVICE_INVALIDATED;
+        volume = endpoint.volume;
+    }
+    const auto target = static_cast<pa_volume_t>(std::lround(level * PA_VOLUME_NORM));
+    pa_cvolume_scale(&volume, target);
+    const char* name = endpoint.serverName.c_str();
+    pa_operation* operation =
+        endpoint.kind == EndpointKind::sink
+            ? pa_context_set_sink_volume_by_name(context, name, &volume, nullptr, nullptr)
+            : pa_context_set_source_volume_by_name(context, name, &volume, nullptr, nullptr);
+    if (operation == nullptr) return E_FAIL;
+    pa_operation_unref(operation);
+    // Kept at once, so the next frame's read shows what was asked; the
+    // server's change event confirms it.
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        endpoint.volume = volume;
+    }
+    endpoint.volumeScalar.store(VolumeScalar(volume), std::memory_order_relaxed);
+    KeptValueChanged();
+    return S_OK;
+}

@@ -1,0 +1,160 @@
+// The connection to the user's sound server (PulseAudio, or PipeWire's pulse
+// server) and the layer's mirror of it.
+//
+// One connection serves every object of the layer in the process; it lives
+// while any of them holds it. A pa_threaded_mainloop thread runs every libpulse
+// callback. It subscribes to sink, source, card and server events and keeps
+// the mirror current: the endpoints with their state, name, volume, the
+// server's defaults. Enumeration and lookups read the mirror under a mutex,
+// the per-frame volume and peak reads read atomics. Changes are posted to the
+// notification dispatcher, which calls the clients from its own thread.
+//
+// When the server goes away the layer reports every endpoint removed, then
+// reconnects by itself with a growing delay (up to two seconds); once the
+// mirror is filled again it reports the endpoints added. It never starts a
+// sound server itself.
+//
+// Threads and locks: the main loop's lock is taken before the mirror's mutex,
+// never after it. The main loop thread never waits for another thread; the
+// calls that need the server's answer (the default change) wait without
+// holding either lock, with a timeout.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+
+#include "platform/linux/pulse/endpoint.h"
+#include "platform/linux/pulse/notification_dispatcher.h"
+
+// What a COM object shows of an endpoint at the moment it asks.
+struct EndpointView {
+    DWORD state = DEVICE_STATE_NOTPRESENT;
+    std::wstring description;
+    UINT channels = 0;
+};
+
+class PulseServer {
+  public:
+    // The process's connection, connecting first when there is none; null
+    // with AUDCLNT_E_SERVICE_NOT_RUNNING when no server answers in time.
+    static std::shared_ptr<PulseServer> Acquire(HRESULT* result);
+
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    // The endpoints of a flow (or eAll) whose state is in the mask, in the
+    // order the server first showed them.
+    std::vector<std::shared_ptr<Endpoint>> Endpoints(EDataFlow flow, DWORD stateMask);
+    std::shared_ptr<Endpoint> Find(const std::wstring& id);
+    // The server's default for the flow, when it is one of our endpoints.
+    std::shared_ptr<Endpoint> DefaultEndpoint(EDataFlow flow);
+    EndpointView View(const Endpoint& endpoint);
+    bool Connected();
+
+    // Sets the server's default sink or source; waits for the server's answer.
+    HRESULT SetDefault(const std::wstring& id);
+    // Sets every channel, keeping the balance; does not wait for the server.
+    HRESULT SetVolume(Endpoint& endpoint, float level);
+    // Marks the endpoint's peak as read now and opens its peak stream when
+    // it has none; returns the kept peak. No system call once it is open.
+    float ReadPeak(Endpoint& endpoint);
+
+    NotificationDispatcher notifications;
+
+  private:
+    enum class Link { connecting, ready, lost, failed };
+    using Events = std::vector<EndpointEvent>;
+
+    HRESULT Start();
+    bool ContextReady() const;
+
+    // Connection (main loop thread, or any thread holding the loop's lock).
+    void Connect();
+    void LoseConnection();
+    void ScheduleReconnect();
+    void SyncDone();
+    void ReapLater(pa_context* context);
+    void ReapLater(pa_stream* stream);
+    void Reap();
+    static void OnContextState(pa_context* context, void* self);
+    static void OnSubscription(pa_context* context, pa_subscription_event_type_t type,
+                               uint32_t index, void* self);
+    static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                        void* self);
+    static void OnReap(pa_mainloop_api* api, void* self);
+
+    // The mirror (main loop thread; each takes the mirror's mutex).
+    static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
+    static void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* self);
+    static void OnCardInfo(pa_context* context, const pa_card_info* info, int eol, void* self);
+    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self);
+    // The same, for the lists that fill the mirror after connecting.
+    static void OnSinkList(pa_context* context, const pa_sink_info* info, int eol, void* self);
+    static void OnSourceList(pa_context* context, const pa_source_info* info, int eol, void* self);
+    static void OnCardList(pa_context* context, const pa_card_info* info, int eol, void* self);
+    static void OnServerInfoSync(pa_context* context, const pa_server_info* info, void* self);
+    void ListDone();
+    void UpdateSink(const pa_sink_info& info);
+    void UpdateSource(const pa_source_info& info);
+    void UpdateCard(const pa_card_info& info);
+    void UpdateServer(const pa_server_info& info);
+    Endpoint& EndpointFor(EndpointKind kind, const std::string& name);
+    void Upsert(Endpoint& endpoint, uint32_t index, const std::wstring& description, DWORD state,
+                const pa_cvolume* volume, const std::string& peakSource, Events& events);
+    void MarkAbsent(Endpoint& endpoint, Events& events);
+    void RemoveByIndex(std::map<uint32_t, Endpoint*>& byIndex, uint32_t index);
+    void RemoveCard(uint32_t index);
+    void AnnounceDefaults(Events& events);
+    std::shared_ptr<Endpoint> DefaultLocked(EDataFlow flow);
+    void Publish(Events& events);
+
+    // Peak streams (peak_streams.cpp; under the loop's lock).
+    void ReconcilePeakStreams();
+    void OpenPeakStream(Endpoint& endpoint);
+    void ClosePeakStream(Endpoint& endpoint);
+    static void OnPeakData(pa_stream* stream, size_t bytes, void* endpoint);
+    static void OnPeakStreamState(pa_stream* stream, void* self);
+    static void OnClosingStreamState(pa_stream* stream, void* self);
+    static void OnPeakTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                            void* self);
+
+    // Where the frame loop will be woken once it renders on demand: every
+    // change of a kept peak or volume passes here.
+    static void KeptValueChanged() {}
+
+    // Owned by the main loop; touched under its lock.
+    pa_threaded_mainloop* loop = nullptr;
+    pa_mainloop_api* api = nullptr;
+    pa_context* context = nullptr;
+    pa_time_event* retryTimer = nullptr;
+    pa_time_event* peakTimer = nullptr;
+    int retryDelayMs = 0;
+    int syncPending = 0;
+    bool reapScheduled = false;
+    std::vector<pa_context*> deadContexts;
+    std::vector<pa_stream*> deadStreams;
+
+    // The mirror, guarded by mutex.
+    std::mutex mutex;
+    std::condition_variable linkChanged;
+    Link link = Link::connecting;
+    std::map<std::wstring, std::shared_ptr<Endpoint>> endpoints;
+    std::map<uint32_t, Endpoint*> sinksByIndex;
+    std::map<uint32_t, Endpoint*> sourcesByIndex;
+    std::map<uint32_t, std::string> cardNames;
+    std::string defaultSinkName;
+    std::string defaultSourceName;
+    std::wstring announcedDefault[2];  // per flow; empty for none
+    uint64_t nextOrder = 0;
+};

@@ -1,0 +1,144 @@
+// The sound server layer's own rules that no virtual device can show: ids,
+// the state of a device behind a port, and which sides of a card whose
+// profile is off stand as disabled endpoints.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/linux/pulse/endpoint_id.h"
+#include "platform/linux/process.h"
+#include "platform/linux/pulse/endpoint_state.h"
+
+namespace {
+
+struct IdCase {
+    EndpointKind kind;
+    std::string name;
+    std::wstring id;
+    EDataFlow flow;
+};
+
+class EndpointIdTest : public testing::TestWithParam<IdCase> {};
+
+TEST_P(EndpointIdTest, BuildsAndParsesBack) {
+    const IdCase& c = GetParam();
+    EXPECT_EQ(MakeEndpointId(c.kind, c.name), c.id);
+    const auto parsed = ParseEndpointId(c.id);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->kind, c.kind);
+    EXPECT_EQ(parsed->name, c.name);
+    EXPECT_EQ(FlowOf(c.kind), c.flow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EndpointIdTest,
+    testing::Values(
+        IdCase{EndpointKind::sink, "alsa_output.pci-0000_00_1f.3.analog-stereo",
+               L"sink:alsa_output.pci-0000_00_1f.3.analog-stereo", eRender},
+        IdCase{EndpointKind::source, "ovq_source_1", L"source:ovq_source_1", eCapture},
+        // A name may hold the separator itself and any UTF-8.
+        IdCase{EndpointKind::sink, "bluez:sink:é", L"sink:bluez:sink:\u00e9", eRender},
+        IdCase{EndpointKind::cardSink, "alsa_card.usb", L"card-sink:alsa_card.usb", eRender},
+        IdCase{EndpointKind::cardSource, "alsa_card.usb", L"card-source:alsa_card.usb", eCapture}));
+
+TEST(EndpointIdTest, SameNameInBothDirectionsGivesTwoIds) {
+    EXPECT_NE(MakeEndpointId(EndpointKind::sink, "x"), MakeEndpointId(EndpointKind::source, "x"));
+}
+
+TEST(EndpointIdTest, RejectsForeignText) {
+    for (const wchar_t* text : {L"", L"sink:", L"{0.0.0.00000000}.{guid}", L"Sink:x", L"source"}) {
+        EXPECT_FALSE(ParseEndpointId(text).has_value()) << Utf8FromWide(text);
+    }
+}
+
+// The state follows the active port's availability alone: a suspended or
+// idle device is as active as a running one.
+struct PortCase {
+    pa_sink_state_t runState;
+    int portAvailability;  // -1: the device has no port
+    DWORD state;
+};
+
+class EndpointStateTest : public testing::TestWithParam<PortCase> {};
+
+TEST_P(EndpointStateTest, MapsPortAvailability) {
+    const PortCase& c = GetParam();
+    pa_sink_port_info port{};
+    port.available = c.portAvailability;
+    pa_sink_info sink{};
+    sink.state = c.runState;
+    sink.active_port = c.portAvailability < 0 ? nullptr : &port;
+    EXPECT_EQ(EndpointState(sink), c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndpointStateTest,
+    testing::Values(PortCase{PA_SINK_RUNNING, -1, DEVICE_STATE_ACTIVE},
+                    PortCase{PA_SINK_IDLE, -1, DEVICE_STATE_ACTIVE},
+                    PortCase{PA_SINK_SUSPENDED, -1, DEVICE_STATE_ACTIVE},
+                    PortCase{PA_SINK_RUNNING, PA_PORT_AVAILABLE_YES, DEVICE_STATE_ACTIVE},
+                    PortCase{PA_SINK_IDLE, PA_PORT_AVAILABLE_UNKNOWN, DEVICE_STATE_ACTIVE},
+                    PortCase{PA_SINK_IDLE, PA_PORT_AVAILABLE_NO, DEVICE_STATE_UNPLUGGED},
+                    PortCase{PA_SINK_SUSPENDED, PA_PORT_AVAILABLE_NO, DEVICE_STATE_UNPLUGGED}));
+
+TEST(EndpointStateTest, SourcesFollowTheSameRule) {
+    pa_source_port_info port{};
+    port.available = PA_PORT_AVAILABLE_NO;
+    pa_source_info source{};
+    source.active_port = &port;
+    EXPECT_EQ(EndpointState(source), DEVICE_STATE_UNPLUGGED);
+}
+
+struct CardCase {
+    const char* name;
+    int activeProfile;  // index into the profiles below, -1 for none
+    std::vector<int> portDirections;
+    bool render;
+    bool capture;
+};
+
+class CardSidesTest : public testing::TestWithParam<CardCase> {};
+
+TEST_P(CardSidesTest, ListsTheSidesOfAnOffCard) {
+    const CardCase& c = GetParam();
+    pa_card_profile_info2 off{};
+    off.name = const_cast<char*>("off");
+    pa_card_profile_info2 duplex{};
+    duplex.name = const_cast<char*>("output:analog-stereo+input:analog-stereo");
+    duplex.n_sinks = 1;
+    duplex.n_sources = 1;
+    pa_card_profile_info2 inputOnly{};
+    inputOnly.name = const_cast<char*>("input:analog-stereo");
+    inputOnly.n_sources = 1;
+    pa_card_profile_info2* profiles[] = {&off, &duplex, &inputOnly};
+
+    std::vector<pa_card_port_info> ports(c.portDirections.size());
+    std::vector<pa_card_port_info*> portList;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        ports[i].direction = c.portDirections[i];
+        portList.push_back(&ports[i]);
+    }
+    portList.push_back(nullptr);
+    pa_card_info card{};
+    card.active_profile2 = c.activeProfile < 0 ? nullptr : profiles[c.activeProfile];
+    card.n_ports = static_cast<uint32_t>(ports.size());
+    card.ports = portList.data();
+
+    const CardSides sides = DisabledCardSides(card);
+    EXPECT_EQ(sides.render, c.render);
+    EXPECT_EQ(sides.capture, c.capture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CardSidesTest,
+    testing::Values(
+        CardCase{"OffWithBothPorts", 0, {PA_DIRECTION_OUTPUT, PA_DIRECTION_INPUT}, true, true},
+        CardCase{"OffWithOutputsOnly", 0, {PA_DIRECTION_OUTPUT, PA_DIRECTION_OUTPUT}, true, false},
+        CardCase{"NoActiveProfile", -1, {PA_DIRECTION_INPUT}, false, true},
+        CardCase{"OffWithoutPorts", 0, {}, false, false},
+        // An active profile lists its own devices; the card adds none.
+        CardCase{"Duplex", 1, {PA_DIRECTION_OUTPUT, PA_DIRECTION_INPUT}, false, false},
+        CardCase{"InputOnlyProfile", 2, {PA_DIRECTION_OUTPUT, PA_DIRECTION_INPUT}, false, false}),
+    [](const testing::TestParamInfo<CardCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "pulse_test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string Shell(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, read);
+    pclose(pipe);
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
+namespace {
+
+std::vector<std::vector<std::string>> Rows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> RecordedSources(const std::string& pactl) {
+    std::map<std::string, std::string> sourceNames;  // index -> name
+    for (const auto& row : Rows(Shell(pactl + " list short sources 2>/dev/null"))) {
+        if (row.size() >= 2) sourceNames[row[0]] = row[1];
+    }
+    std::vector<std::string> recorded;
+    for (const auto& row : Rows(Shell(pactl + " list short source-outputs 2>/dev/null"))) {
+        if (row.size() >= 2) recorded.push_back(sourceNames[row[1]]);
+    }
+    std::sort(recorded.begin(), recorded.end());
+    return recorded;
+}
+
+bool Eventually(const std::function<bool()>& check, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (check()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // About a frame: what the program itself would wait between looks.
+        std::this_thread::sleep_for(16ms);
+    }
+}
+
+std::wstring TakeString(LPWSTR text) {
+    std::wstring copy = text != nullptr ? text : L"";
+    CoTaskMemFree(text);
+    return copy;
+}
+
+// ---- RecordingClient ----------------------------------------------------------
+
+HRESULT RecordingClient::QueryInterface(REFIID riid, void** object) {
+    if (riid == IID_IUnknown || riid == IID_IMMNotificationClient) {
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG RecordingClient::AddRef() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return ++references;
+}
+
+ULONG RecordingClient::Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return --references;  // lives on the test's stack
+}
+
+int RecordingClient::References() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return references;
+}
+
+HRESULT RecordingClient::OnDeviceStateChanged(LPCWSTR id, DWORD state) {
+    Record({Notification::Kind::stateChanged, id, state});
+    return S_OK;
+}
+
+HRESULT RecordingClient::OnDeviceAdded(LPCWSTR id) {
+    Record({Notification::Kind::added, id});
+    return S_OK;
+}
+
+HRESULT RecordingClient::OnDeviceRemoved(LPCWSTR id) {
+    Record({Notification::Kind::removed, id});
+    return S_OK;
+}
+
+HRESULT RecordingClient::OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR id) {
+    Record({Notification::Kind::defaultChanged, id != nullptr ? id : L"", 0, flow, role});
+    return S_OK;
+}
+
+HRESULT RecordingClient::OnPropertyValueChanged(LPCWSTR id, const PROPERTYKEY) {
+    Record({Notification::Kind::propertyChanged, id});
+    return S_OK;
+}
+
+void RecordingClient::Record(Notification notification) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        received.push_back(std::move(notification));
+    }
+    arrived.notify_all();
+}
+
+bool RecordingClient::WaitFor(const std::function<bool(const Notification&)>& match,
+                              std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return arrived.wait_for(lock, timeout,
+                            [&] { return std::any_of(received.begin(), received.end(), match); });
+}
+
+bool RecordingClient::WaitFor(Notification::Kind kind, const std::wstring& id,
+                              std::chrono::milliseconds timeout) {
+    return WaitFor([&](const Notification& n) { return n.kind == kind && n.id == id; }, timeout);
+}
+
+std::vector<Notification> RecordingClient::Received() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
+}
+
+void RecordingClient::Clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    received.clear();
+}
+
+// ---- PrivatePulseServer ---------------------------------------------------------
+
+PrivatePulseServer::PrivatePulseServer(int sinks, int sources) : sinkCount(sinks) {
+    char pattern[] = "/tmp/ovq-pulse-XXXXXX";
+    directory = mkdtemp(pattern);
+    socket = directory + "/native";
+    std::filesystem::create_directories(directory + "/run");
+    std::ofstream config(directory + "/server.pa");
+    config << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket << "\n";
+    for (int i = 1; i <= sinks; ++i) {
+        config << "load-module module-null-sink sink_name=private_sink_" << i
+               << " sink_properties=\"device.description='Private Sink " << i << "'\"\n";
+    }
+    for (int i = 1; i <= sources; ++i) {
+        config << "load-module module-null-source source_name=private_source_" << i
+               << " description=\"Private Source " << i << "\"\n";
+    }
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+}
+
+PrivatePulseServer::~PrivatePulseServer() {
+    Kill();
+    unsetenv("PULSE_SERVER");
+    std::filesystem::remove_all(directory);
+}
+
+bool PrivatePulseServer::Start() {
+    pid = fork();
+    if (pid == 0) {
+        // Off the session bus, where the test environment's server holds the name.
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("DISPLAY");
+        setenv("XDG_RUNTIME_DIR", (directory + "/run").c_str(), 1);
+        setenv("PULSE_STATE_PATH", (directory + "/state").c_str(), 1);
+        const std::string log = directory + "/server.log";
+        freopen(log.c_str(), "a", stdout);
+        freopen(log.c_str(), "a", stderr);
+        const std::string config = directory + "/server.pa";
+        execlp("pulseaudio", "pulseaudio", "-n", "-F", config.c_str(), "--daemonize=no",
+               "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string expected = std::to_string(sinkCount);
+    return Eventually([&] { return Pactl("list short sinks | wc -l") == expected; }, 10s);
+}
+
+void PrivatePulseServer::Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+std::string PrivatePulseServer::PactlCommand() const {
+    return "pactl --server=unix:" + socket;
+}
+
+std::string PrivatePulseServer::Pactl(const std::string& arguments) const {
+    return Shell(PactlCommand() + " " + arguments + " 2>/dev/null");
+}
