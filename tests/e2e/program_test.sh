@@ -96,6 +96,38 @@ validation_layer_reports_no_error)
   if grep -q "Validation Error" "$work/out" "$work/err"; then fail "validation errors reported"; fi
   if grep -q "\[vulkan\] Error" "$work/err"; then fail "a Vulkan call failed"; fi
   ;;
+stored_autostart_registers_this_executable)
+  export XDG_CONFIG_HOME=$work/config
+  entry=$XDG_CONFIG_HOME/autostart/VireloTool.desktop
+  printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\n\n' >"$work/app/imgui.ini"
+  start_program
+  window=$(wait_for_window)
+  [ -f "$entry" ] || fail "no autostart entry after starting with autostart=1"
+  grep -qx "Exec=\"$work/app/oviquel\"" "$entry" || fail "entry: $(cat "$entry")"
+  [ -z "$(desktop-file-validate "$entry" 2>&1)" ] || fail "$(desktop-file-validate "$entry" 2>&1)"
+  close_and_expect_clean_exit "$window"
+  if grep -q "autostart" "$work/out"; then fail "an autostart failure was reported"; fi
+  [ "$(tail -n 4 "$work/app/imgui.ini")" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\n')" ] ||
+    fail "settings section: $(tail -n 4 "$work/app/imgui.ini")"
+  ;;
+without_settings_autostart_is_turned_off)
+  export XDG_CONFIG_HOME=$work/config
+  entry=$XDG_CONFIG_HOME/autostart/VireloTool.desktop
+  mkdir -p "$(dirname "$entry")"
+  printf '[Desktop Entry]\nType=Application\nName=VireloTool\nExec=/old/place\n' >"$entry"
+  start_program
+  window=$(wait_for_window)
+  [ ! -e "$entry" ] || fail "the autostart entry is still there"
+  close_and_expect_clean_exit "$window"
+  if grep -q "autostart" "$work/out"; then fail "an autostart failure was reported"; fi
+  [ "$(tail -n 4 "$work/app/imgui.ini")" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=0\n')" ] ||
+    fail "settings section: $(tail -n 4 "$work/app/imgui.ini")"
+  # With nothing left to delete, each start says so.
+  start_program
+  window=$(wait_for_window)
+  close_and_expect_clean_exit "$window"
+  grep -qx "Failed to delete autostart key: 2" "$work/out" || fail "no line about the missing entry"
+  ;;
 *)
   echo "unknown case: $case" >&2
   exit 2
