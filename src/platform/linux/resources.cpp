@@ -12,7 +12,9 @@
 // Failures as Windows gives them: an unknown id is
 // ERROR_RESOURCE_NAME_NOT_FOUND (its HRESULT for LoadIconMetric), another
 // image type ERROR_RESOURCE_TYPE_NOT_FOUND, a module other than the
-// executable ERROR_INVALID_HANDLE. Named (non-integer) resources: none exist.
+// executable ERROR_INVALID_HANDLE (LoadImageW with no module asks for the
+// system's own images, of which there are none: not found). Named
+// (non-integer) resources: none exist.
 // Does not provide: bitmaps, cursors, menus, dialogs, other languages.
 #include "platform/linux/resources.h"
 
