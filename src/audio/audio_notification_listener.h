@@ -1,5 +1,7 @@
 // The model's sink for endpoint notifications, called on the audio service's
-// own threads; it edits the lists in place under the model's lock.
+// own threads. The handlers that edit the lists do so in place under the
+// model's lock; the one that calls back into the system (OnDeviceAdded)
+// touches no list and takes no lock.
 #pragma once
 
 #include <atomic>

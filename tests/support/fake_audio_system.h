@@ -63,7 +63,8 @@ struct DefaultSwitch {
 
 class FakeAudioSystem {
   public:
-    // Joins COM on this thread and registers the policy-configuration class.
+    // Joins COM on this thread and registers the policy-configuration class
+    // (one system at a time: the class id is process-wide).
     FakeAudioSystem();
     ~FakeAudioSystem();
     FakeAudioSystem(const FakeAudioSystem&) = delete;
