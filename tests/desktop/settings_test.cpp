@@ -38,8 +38,10 @@ Flags FlagsOf(const ApplicationData& appData) {
     return {appData.docked, appData.autostart, appData.showDisabledDevices};
 }
 
+// In text mode, as ImGui writes it: line ends read as "\n" on every platform
+// (on Windows the file holds CR LF).
 std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

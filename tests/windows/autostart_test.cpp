@@ -1,0 +1,109 @@
+// SetAutostart on Wine's registry: the Run value of the current user, read
+// back through the registry API and through reg.exe, as another program on
+// the system would see it.
+#include "desktop/autostart.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/system.h"
+
+namespace {
+
+constexpr const wchar_t* runKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* valueName = L"VireloTool";
+constexpr const wchar_t* neighbour = L"OviquelTestNeighbour";
+
+struct Value {
+    LSTATUS status = ERROR_SUCCESS;
+    DWORD type = 0;
+    DWORD size = 0;
+    std::wstring data;
+};
+
+Value Read(const wchar_t* name) {
+    Value value;
+    WCHAR buffer[2048] = {};
+    DWORD size = sizeof(buffer);
+    value.status = RegGetValueW(HKEY_CURRENT_USER, runKey, name, RRF_RT_ANY | RRF_NOEXPAND,
+                                &value.type, buffer, &size);
+    value.size = size;
+    if (value.status == ERROR_SUCCESS) value.data = buffer;
+    return value;
+}
+
+// What `reg query` prints for the value, the way a user would look.
+std::string RegQuery() {
+    FILE* pipe = _wpopen(
+        L"reg query \"HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\" /v VireloTool",
+        L"r");
+    if (pipe == nullptr) return {};
+    std::string text;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof(chunk), pipe) != nullptr) text += chunk;
+    _pclose(pipe);
+    return text;
+}
+
+std::wstring ExecutablePath() {
+    WCHAR path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::string Narrow(const std::wstring& text) {
+    char buffer[2048] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr, nullptr);
+    return buffer;
+}
+
+class Autostart : public testing::Test {
+  protected:
+    void SetUp() override {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, runKey, valueName);
+        const std::wstring keep = L"keep me";
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, runKey, neighbour, REG_SZ, keep.c_str(),
+                                  static_cast<DWORD>((keep.size() + 1) * sizeof(WCHAR))),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        EXPECT_EQ(Read(neighbour).data, L"keep me");
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, runKey, neighbour);
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, runKey, valueName);
+    }
+};
+
+TEST_F(Autostart, OnWritesTheQuotedPathAsAString) {
+    testing::internal::CaptureStdout();
+    SetAutostart(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    const std::wstring path = ExecutablePath();
+    const Value value = Read(valueName);
+    ASSERT_EQ(value.status, ERROR_SUCCESS);
+    EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(value.data, L"\"" + path + L"\"");
+    // The two quotes and the terminator: (length + 3) × 2 bytes.
+    EXPECT_EQ(value.size, (path.size() + 3) * sizeof(WCHAR));
+
+    const std::string listed = RegQuery();
+    EXPECT_NE(listed.find("VireloTool    REG_SZ    \"" + Narrow(path) + "\""), std::string::npos)
+        << listed;
+}
+
+TEST_F(Autostart, OffRemovesTheValueAndASecondOffReportsItMissing) {
+    SetAutostart(true);
+    testing::internal::CaptureStdout();
+    SetAutostart(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+
+    testing::internal::CaptureStdout();
+    SetAutostart(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to delete autostart key: 2\n");
+    EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
