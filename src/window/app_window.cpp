@@ -61,6 +61,9 @@ void UploadFontTexture() {
 
     CheckVkResult(vkDeviceWaitIdle(vulkanContext.device));
     ImGui_ImplVulkan_DestroyFontUploadObjects();
+    // The GPU has its copy now; the CPU's (some 10 MB with the icon range)
+    // would only stay for the whole run.
+    ImGui::GetIO().Fonts->ClearTexData();
 }
 
 // A rebuild asked for while the window has no area waits for a later pass.
@@ -108,7 +111,8 @@ void OnGlfwError(int error, const char* description) {
 int32_t AppWindow::Run() {
     IMGUI_CHECKVERSION();
 
-    // 1. to 4. GLFW, and the window: hidden, without a client graphics API.
+    // GLFW, and the window: hidden, without a client graphics API. The error
+    // callback comes first so that initialisation errors are printed too.
     glfwSetErrorCallback(OnGlfwError);
     if (!glfwInit()) return 1;
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
@@ -119,7 +123,7 @@ int32_t AppWindow::Run() {
         return 1;
     }
 
-    // 5. GLFW 3.3 reports Vulkan as supported as soon as it finds the loader;
+    // GLFW 3.3 reports Vulkan as supported as soon as it finds the loader;
     // only the surface extensions show that a driver can draw to windows.
     // The process is about to end, so the window and GLFW are left as they are.
     uint32_t extensionsCount = 0;
@@ -131,7 +135,7 @@ int32_t AppWindow::Run() {
         return 1;
     }
 
-    // 6. to 8. Vulkan, the window's surface and its swapchain.
+    // Vulkan, the window's surface and its swapchain.
     CreateVulkanContext(extensions, extensionsCount);
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     CheckVkResult(
@@ -139,14 +143,14 @@ int32_t AppWindow::Run() {
     const WindowSize framebuffer = FramebufferSize(window);
     SetUpPresentation(mainWindowData, surface, framebuffer.width, framebuffer.height);
 
-    // 9. and 10. ImGui and its backends. Window callbacks installed later for
+    // ImGui and its backends. Window callbacks installed later for
     // the same events replace the GLFW backend's.
     ImGui::CreateContext();
     ImGui::StyleColorsDark();
     ImGui_ImplGlfw_InitForVulkan(window, true);
     InitVulkanBackend();
 
-    // 11. The record every callback gets.
+    // The record every callback gets.
     DrawData drawData;
     drawData.window = window;
     drawData.hwnd = GetNativeWindow(window);
@@ -154,7 +158,7 @@ int32_t AppWindow::Run() {
     drawData.width = static_cast<float>(initial.width);
     drawData.height = static_cast<float>(initial.height);
 
-    // 12. to 14. The fonts the init callback adds go into the texture built last.
+    // The fonts the init callback adds go into the texture built last.
     if (initCallback) initCallback(drawData);
     glfwShowWindow(window);
     UploadFontTexture();
@@ -176,16 +180,16 @@ int32_t AppWindow::Run() {
         RenderAndPresent(drawData);
     }
 
-    // 1. The callbacks stop first.
+    // Teardown: the callbacks stop first.
     if (cleanupCallback) cleanupCallback(drawData);
     CheckVkResult(vkDeviceWaitIdle(vulkanContext.device));
 
-    // 2. to 4. ImGui; destroying the context writes "imgui.ini".
+    // ImGui; destroying the context writes "imgui.ini".
     ImGui_ImplVulkan_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
 
-    // 5. to 7. The swapchain with the surface, the context's objects, the window.
+    // The swapchain with the surface, the context's objects, the window.
     ImGui_ImplVulkanH_DestroyWindow(vulkanContext.instance, vulkanContext.device, &mainWindowData,
                                     vulkanContext.allocator);
     vkDestroyDescriptorPool(vulkanContext.device, vulkanContext.descriptorPool,
