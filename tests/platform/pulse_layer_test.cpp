@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -114,11 +115,12 @@ class PulseLayerTest : public testing::Test {
         ASSERT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_IMMDeviceEnumerator, enumerator.outVoid()),
                   S_OK);
-        ASSERT_EQ(enumerator->RegisterEndpointNotificationCallback(&client), S_OK);
+        registration.emplace(enumerator.get(), &client);
+        ASSERT_EQ(registration->result, S_OK);
     }
 
     void TearDown() override {
-        if (enumerator) enumerator->UnregisterEndpointNotificationCallback(&client);
+        registration.reset();
         for (const std::string& module : loadedModules) Shell("pactl unload-module " + module);
         Shell("pactl set-default-sink " + savedSink);
         Shell("pactl set-default-source " + savedSource);
@@ -156,6 +158,7 @@ class PulseLayerTest : public testing::Test {
 
     RecordingClient client;
     Ref<IMMDeviceEnumerator> enumerator;
+    std::optional<Registration> registration;
     std::string savedSink;
     std::string savedSource;
     std::vector<std::string> loadedModules;
@@ -344,7 +347,8 @@ TEST_F(PulseLayerTest, HandlersMayWaitForALockHeldAcrossACallToTheServer) {
     std::mutex modelLock;
     LockingClient locking;
     locking.modelLock = &modelLock;
-    ASSERT_EQ(enumerator->RegisterEndpointNotificationCallback(&locking), S_OK);
+    Registration registered(enumerator.get(), &locking);
+    ASSERT_EQ(registered.result, S_OK);
     Ref<IPolicyConfig> policy;
     ASSERT_EQ(CoCreateInstance(CLSID_PolicyConfig, nullptr, CLSCTX_ALL, IID_IPolicyConfig,
                                policy.outVoid()),
@@ -355,7 +359,6 @@ TEST_F(PulseLayerTest, HandlersMayWaitForALockHeldAcrossACallToTheServer) {
         EXPECT_EQ(policy->SetDefaultEndpoint(target, eConsole), S_OK);
     }
     EXPECT_TRUE(locking.WaitFor(Notification::Kind::defaultChanged, L"sink:ovq_sink_2"));
-    EXPECT_EQ(enumerator->UnregisterEndpointNotificationCallback(&locking), S_OK);
 }
 
 TEST_F(PulseLayerTest, RegistrationHoldsAReference) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "audio/audio_data.h"
+#include "audio/audio_notification_listener.h"
 #include "pulse_test_support.h"
 
 namespace {
@@ -49,7 +51,8 @@ TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
                                IID_IMMDeviceEnumerator, enumerator.outVoid()),
               S_OK);
     RecordingClient client;
-    ASSERT_EQ(enumerator->RegisterEndpointNotificationCallback(&client), S_OK);
+    Registration registration(enumerator.get(), &client);
+    ASSERT_EQ(registration.result, S_OK);
     ASSERT_EQ(ListedIds(enumerator.get()), privateIds);
 
     // Objects from before the crash, as the model's records hold them.
@@ -114,8 +117,55 @@ TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
     }));
     EXPECT_EQ(policy->SetDefaultEndpoint(L"sink:private_sink_2", eConsole), S_OK);
     EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_2");
+}
 
-    enumerator->UnregisterEndpointNotificationCallback(&client);
+}  // namespace
+
+namespace {
+
+// As the program meets a restart: its records go, and the next rebuild (the
+// "Manual Refresh") lists the devices again.
+TEST(PulseRestartTest, TheModelListsTheDevicesAgainAtTheNextRebuild) {
+    PrivatePulseServer server(2, 1);
+    ASSERT_TRUE(server.Start());
+    auto audio = std::make_shared<AudioData>();
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&audio->enumerator)),
+        S_OK);
+    audio->listener = new AudioNotificationListener(audio);
+    ASSERT_EQ(audio->enumerator->RegisterEndpointNotificationCallback(audio->listener), S_OK);
+    audio->RefreshDevices(audio->playbackDevices, eRender);
+    audio->RefreshDevices(audio->recordingDevices, eCapture);
+    const auto sizes = [&] {
+        DeviceLockGuard guard(audio->lock);
+        return std::make_pair(audio->playbackDevices.size(), audio->recordingDevices.size());
+    };
+    ASSERT_EQ(sizes(), std::make_pair(size_t{2}, size_t{1}));
+
+    server.Kill();
+    EXPECT_TRUE(Eventually([&] { return sizes() == std::make_pair(size_t{0}, size_t{0}); }));
+    ASSERT_TRUE(server.Start());
+    Ref<IMMDevice> device;
+    EXPECT_TRUE(Eventually(
+        [&] {
+            return audio->enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.out()) ==
+                   S_OK;
+        },
+        10s));
+    audio->RefreshDevices(audio->playbackDevices, eRender);
+    audio->RefreshDevices(audio->recordingDevices, eCapture);
+    EXPECT_EQ(sizes(), std::make_pair(size_t{2}, size_t{1}));
+    {
+        DeviceLockGuard guard(audio->lock);
+        EXPECT_TRUE(audio->playbackDevices[0].isDefaultConsole ||
+                    audio->playbackDevices[1].isDefaultConsole);
+    }
+
+    audio->enumerator->UnregisterEndpointNotificationCallback(audio->listener);
+    AudioNotificationListener* listener = audio->listener;
+    audio->listener = nullptr;
+    listener->Release();
 }
 
 }  // namespace

@@ -152,6 +152,17 @@ void RecordingClient::Clear() {
     received.clear();
 }
 
+Registration::Registration(IMMDeviceEnumerator* on, RecordingClient* registered)
+    : enumerator(on), client(registered) {
+    result = enumerator->RegisterEndpointNotificationCallback(client);
+}
+
+Registration::~Registration() {
+    if (FAILED(result)) return;
+    enumerator->UnregisterEndpointNotificationCallback(client);
+    Eventually([&] { return client->References() == 1; });
+}
+
 // ---- PrivatePulseServer ---------------------------------------------------------
 
 PrivatePulseServer::PrivatePulseServer(int sinks, int sources) : sinkCount(sinks) {

@@ -92,6 +92,22 @@ class RecordingClient : public IMMNotificationClient {
     int references = 1;
 };
 
+// Registers a client for a scope. Leaving it unregisters the client and
+// waits until the layer has let go of it, as a delivery may still be running:
+// the client lives on the test's stack and ignores its count.
+class Registration {
+  public:
+    Registration(IMMDeviceEnumerator* enumerator, RecordingClient* client);
+    ~Registration();
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    HRESULT result;
+
+  private:
+    IMMDeviceEnumerator* enumerator;
+    RecordingClient* client;
+};
+
 // A PulseAudio server of the test's own, on its own socket, that the test can
 // kill and start again. PULSE_SERVER points at it while it exists.
 class PrivatePulseServer {

@@ -427,12 +427,11 @@ void PulseServer::UpdateCard(const pa_card_info& info) {
         const std::pair<EndpointKind, bool> parts[] = {{EndpointKind::cardSink, sides.render},
                                                        {EndpointKind::cardSource, sides.capture}};
         for (const auto& [kind, listed] : parts) {
-            Endpoint& endpoint = EndpointFor(kind, info.name);
             if (listed) {
-                Upsert(endpoint, info.index, description, DEVICE_STATE_DISABLED, nullptr, "",
-                       events);
-            } else if (endpoint.present) {
-                MarkAbsent(endpoint, events);
+                Upsert(EndpointFor(kind, info.name), info.index, description,
+                       DEVICE_STATE_DISABLED, nullptr, "", events);
+            } else {
+                MarkAbsentIfPresent(kind, info.name, events);
             }
         }
     }
@@ -508,6 +507,12 @@ void PulseServer::MarkAbsent(Endpoint& endpoint, Events& events) {
     events.push_back({EndpointEvent::Kind::removed, endpoint.id});
 }
 
+void PulseServer::MarkAbsentIfPresent(EndpointKind kind, const std::string& name,
+                                      Events& events) {
+    auto found = endpoints.find(MakeEndpointId(kind, name));
+    if (found != endpoints.end() && found->second->present) MarkAbsent(*found->second, events);
+}
+
 void PulseServer::RemoveByIndex(std::map<uint32_t, Endpoint*>& byIndex, uint32_t index) {
     Events events;
     {
@@ -529,8 +534,7 @@ void PulseServer::RemoveCard(uint32_t index) {
         auto found = cardNames.find(index);
         if (found == cardNames.end()) return;
         for (EndpointKind kind : {EndpointKind::cardSink, EndpointKind::cardSource}) {
-            Endpoint& endpoint = EndpointFor(kind, found->second);
-            if (endpoint.present) MarkAbsent(endpoint, events);
+            MarkAbsentIfPresent(kind, found->second, events);
         }
         cardNames.erase(found);
     }

@@ -113,6 +113,7 @@ class PulseServer {
     void Upsert(Endpoint& endpoint, uint32_t index, const std::wstring& description, DWORD state,
                 const pa_cvolume* volume, const std::string& peakSource, Events& events);
     void MarkAbsent(Endpoint& endpoint, Events& events);
+    void MarkAbsentIfPresent(EndpointKind kind, const std::string& name, Events& events);
     void RemoveByIndex(std::map<uint32_t, Endpoint*>& byIndex, uint32_t index);
     void RemoveCard(uint32_t index);
     void AnnounceDefaults(Events& events);
