@@ -91,11 +91,17 @@ void ResizeOnRequest(GLFWwindow* window, const DrawData& drawData, WindowSize fr
     glfwSetWindowSize(window, size.width, size.height);
 }
 
-void RenderAndPresent(const DrawData& drawData) {
+// A minimised window has no display size on Windows; on X11 it keeps its
+// size, and only its iconified state tells.
+bool Minimised(GLFWwindow* window, const ImDrawData* imguiDrawData) {
+    return imguiDrawData->DisplaySize.x <= 0.0f || imguiDrawData->DisplaySize.y <= 0.0f ||
+           glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
+}
+
+void RenderAndPresent(GLFWwindow* window, const DrawData& drawData) {
     ImGui::Render();
     ImDrawData* imguiDrawData = ImGui::GetDrawData();
-    // Minimised: nothing to draw into.
-    if (imguiDrawData->DisplaySize.x <= 0.0f || imguiDrawData->DisplaySize.y <= 0.0f) return;
+    if (Minimised(window, imguiDrawData)) return;  // nothing to draw into
 
     mainWindowData.ClearValue = PremultipliedClearValue(drawData.clearColor);
     RenderFrame(mainWindowData, imguiDrawData);
@@ -177,7 +183,7 @@ int32_t AppWindow::Run() {
 
         // Before rendering; the swapchain catches up once it is reported stale.
         ResizeOnRequest(window, drawData, size);
-        RenderAndPresent(drawData);
+        RenderAndPresent(window, drawData);
     }
 
     // Teardown: the callbacks stop first.

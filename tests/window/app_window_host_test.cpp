@@ -127,6 +127,55 @@ TEST_F(AppWindowHostTest, ResizesToTheRequestedHeightAndKeepsTheUsersWidth) {
     EXPECT_EQ(phase, Phase::Done);
 }
 
+TEST_F(AppWindowHostTest, PresentsNothingWhileMinimised) {
+    enum class Phase { Shown, Minimising, Minimised, Restoring, Done } phase = Phase::Shown;
+    int passes = 0;
+    uint32_t semaphoreWhenMinimised = 0;
+    bool presentedWhileMinimised = false;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    AppWindow host;
+    host.drawCallback = [&](DrawData& data) {
+        if (CloseWhenLate(data.window, deadline)) return;
+        const bool iconified = glfwGetWindowAttrib(data.window, GLFW_ICONIFIED) == GLFW_TRUE;
+        // Each presented frame moves the semaphore index on.
+        const uint32_t semaphore = mainWindowData.SemaphoreIndex;
+        switch (phase) {
+            case Phase::Shown:
+                if (++passes == 3) {
+                    glfwIconifyWindow(data.window);
+                    phase = Phase::Minimising;
+                }
+                break;
+            case Phase::Minimising:
+                if (iconified) {
+                    semaphoreWhenMinimised = semaphore;
+                    passes = 0;
+                    phase = Phase::Minimised;
+                }
+                break;
+            case Phase::Minimised:
+                if (semaphore != semaphoreWhenMinimised) presentedWhileMinimised = true;
+                if (++passes == 20) {
+                    glfwRestoreWindow(data.window);
+                    phase = Phase::Restoring;
+                }
+                break;
+            case Phase::Restoring:
+                if (!iconified && semaphore != semaphoreWhenMinimised) {
+                    phase = Phase::Done;
+                    glfwSetWindowShouldClose(data.window, GLFW_TRUE);
+                }
+                break;
+            case Phase::Done:
+                break;
+        }
+    };
+
+    EXPECT_EQ(host.Run(), 0);
+    EXPECT_FALSE(presentedWhileMinimised);
+    EXPECT_EQ(phase, Phase::Done);  // and presenting again once restored
+}
+
 // The window's pixel at (x, y) as 8-bit red, green, blue.
 struct Pixel {
     int red, green, blue;
