@@ -40,6 +40,11 @@ wait_for_window() {
   fail "no window mapped within 20 s"
 }
 
+# The window is shown during start-up; the first frame comes after all of it.
+wait_for_first_frame() {
+  "$tool" frames "$1" 1 20 || fail "no frame presented into the window"
+}
+
 # Sets $status once the program has ended.
 wait_for_exit() {
   local deadline=$((SECONDS + 20))
@@ -73,7 +78,7 @@ comes_up_from_another_directory)
 closing_writes_settings_next_to_the_executable)
   start_program
   window=$(wait_for_window)
-  "$tool" frames "$window" 1 20 || fail "no frame presented into the window"
+  wait_for_first_frame "$window"
   close_and_expect_clean_exit "$window"
   [ -f "$work/app/imgui.ini" ] || fail "no imgui.ini next to the executable"
   [ ! -e "$work/elsewhere/imgui.ini" ] || fail "imgui.ini written into the starting directory"
@@ -102,6 +107,7 @@ stored_autostart_registers_this_executable)
   printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\n\n' >"$work/app/imgui.ini"
   start_program
   window=$(wait_for_window)
+  wait_for_first_frame "$window"
   [ -f "$entry" ] || fail "no autostart entry after starting with autostart=1"
   grep -qx "Exec=\"$work/app/oviquel\"" "$entry" || fail "entry: $(cat "$entry")"
   [ -z "$(desktop-file-validate "$entry" 2>&1)" ] || fail "$(desktop-file-validate "$entry" 2>&1)"
@@ -117,6 +123,7 @@ without_settings_autostart_is_turned_off)
   printf '[Desktop Entry]\nType=Application\nName=VireloTool\nExec=/old/place\n' >"$entry"
   start_program
   window=$(wait_for_window)
+  wait_for_first_frame "$window"
   [ ! -e "$entry" ] || fail "the autostart entry is still there"
   close_and_expect_clean_exit "$window"
   if grep -q "autostart" "$work/out"; then fail "an autostart failure was reported"; fi
