@@ -1,0 +1,105 @@
+// The endpoint model over a real sound server (bench/pulse_server_bench.sh
+// starts one with 32 null sinks and 2 sources): a rebuild of the playback
+// list (target: within 30 ms), and one frame's peak and volume readings of 32
+// active endpoints (target: within 20 us, with no system call).
+//
+// With --frames N it runs only N frames of readings between two markers, for
+// strace to count the system calls the reading thread makes in between:
+//   write(-1, "frames-begin", 12) ... write(-1, "frames-end", 10)
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "audio/audio_data.h"
+#include "audio/audio_notification_listener.h"
+
+namespace {
+
+// The program's start-up audio steps.
+std::shared_ptr<AudioData> ConnectedModel() {
+    auto audio = std::make_shared<AudioData>();
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IMMDeviceEnumerator,
+                                reinterpret_cast<void**>(&audio->enumerator)))) {
+        std::fprintf(stderr, "no sound server\n");
+        std::exit(1);
+    }
+    audio->listener = new AudioNotificationListener(audio);
+    audio->enumerator->RegisterEndpointNotificationCallback(audio->listener);
+    audio->RefreshDevices(audio->playbackDevices, eRender);
+    audio->RefreshDevices(audio->recordingDevices, eCapture);
+    return audio;
+}
+
+// One frame of the device table's readings.
+float ReadFrame(AudioData& audio) {
+    DeviceLockGuard guard(audio.lock);
+    float sum = 0.0f;
+    for (const AudioDevice& device : audio.playbackDevices) {
+        if (device.state != DEVICE_STATE_ACTIVE) continue;
+        sum += ReadPeak(device) + ReadVolume(device);
+    }
+    return sum;
+}
+
+// Reads as a shown window does until every meter's stream is open and sending.
+void WarmUp(AudioData& audio) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        ReadFrame(audio);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+void RefreshPlayback(benchmark::State& state) {
+    auto audio = ConnectedModel();
+    for (auto _ : state) {
+        audio->RefreshDevices(audio->playbackDevices, eRender);
+        benchmark::DoNotOptimize(audio->playbackDevices.data());
+    }
+    state.counters["endpoints"] = static_cast<double>(audio->playbackDevices.size());
+}
+BENCHMARK(RefreshPlayback)->Unit(benchmark::kMillisecond);
+
+void PeakAndVolumeFrame(benchmark::State& state) {
+    auto audio = ConnectedModel();
+    WarmUp(*audio);
+    for (auto _ : state) benchmark::DoNotOptimize(ReadFrame(*audio));
+    state.counters["endpoints"] = static_cast<double>(audio->playbackDevices.size());
+}
+BENCHMARK(PeakAndVolumeFrame)->Unit(benchmark::kMicrosecond);
+
+int CountedFrames(long frames) {
+    auto audio = ConnectedModel();
+    WarmUp(*audio);
+    // Markers that strace shows; they fail harmlessly on no descriptor.
+    [[maybe_unused]] ssize_t marker = write(-1, "frames-begin", 12);
+    float sum = 0.0f;
+    for (long i = 0; i < frames; ++i) sum += ReadFrame(*audio);
+    marker = write(-1, "frames-end", 10);
+    std::printf("%ld frames of %zu endpoints read (%g)\n", frames, audio->playbackDevices.size(),
+                sum);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0) {
+        return CountedFrames(std::stol(argv[2]));
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The model and its listener hold each other, as in the program: no teardown.
+    return 0;
+}
