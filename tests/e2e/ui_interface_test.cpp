@@ -1,0 +1,240 @@
+// The interface of the real program, on the private X server with lavapipe
+// and the private PulseAudio server (sinks "Test Sink 1".."3", sources "Test
+// Source 1".."2"). Where things are is learnt from the same interface drawn
+// headless over the audio double with the same endpoints; the screenshot is
+// compared with that frame rendered in software.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "interface_scene.h"
+#include "ui_program.h"
+#include "ui_raster.h"
+
+namespace {
+
+constexpr const char* consoleGlyph = "\xEE\xBE\x82";
+
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// The interface drawn headless with endpoints named as on the server.
+struct Replica {
+    InterfaceScene scene;
+    Image frame;
+
+    Replica(const std::vector<std::string>& sinks, const std::vector<std::string>& sources) {
+        for (const std::string& name : sinks) scene.Add(eRender, Wide("sink " + name), Wide(name));
+        for (const std::string& name : sources)
+            scene.Add(eCapture, Wide("source " + name), Wide(name));
+        scene.Refresh();
+        scene.ui.Settle();
+        frame = Rasterise(*ImGui::GetDrawData(), 600, static_cast<int>(scene.drawData.height));
+    }
+
+    float Height() const { return scene.drawData.height; }
+    const std::vector<AudioDevice>& List(const char* window) const {
+        return window == playbackWindow ? scene.audio.playbackDevices
+                                        : scene.audio.recordingDevices;
+    }
+    ImGuiID TableId(const char* window) const { return HeadlessUi::Id(window, {"DeviceTable"}); }
+    ImRect Slider(const char* window, size_t row) {
+        const ImGuiID pushed = HeadlessUi::PointerId(TableId(window), List(window)[row].device);
+        return scene.ui.Locate(window, HeadlessUi::Id(pushed, ""));
+    }
+    ImRect ConsoleButton(const char* window, size_t row) {
+        const std::string idText = "bn_d_" + ToUtf8(List(window)[row].id);
+        return scene.ui.Locate(
+            window, HeadlessUi::Id(HeadlessUi::Id(TableId(window), idText.c_str()), consoleGlyph));
+    }
+    // Where a row's name is drawn.
+    ImRect Name(const char* window, size_t row) {
+        const ImRect line = Slider(window, row);
+        const float left = ImGui::TableFindByID(TableId(window))->Columns[0].WorkMinX;
+        const float width = ImGui::CalcTextSize(List(window)[row].name.c_str()).x;
+        return ImRect(left, line.Min.y, left + width + 2, line.Max.y);
+    }
+};
+
+// How far a screenshot's name may differ from the headless one and still be
+// the same name; other names differ some twenty times more.
+constexpr float sameName = 0.004f;
+
+class Interface : public testing::Test {
+  protected:
+    const std::vector<std::string> sinks{"Test Sink 1", "Test Sink 2", "Test Sink 3"};
+    const std::vector<std::string> sources{"Test Source 1", "Test Source 2"};
+    std::unique_ptr<RunningProgram> program;
+    std::string defaultSink;
+    std::string loadedModule;
+
+    void SetUp() override {
+        defaultSink = RunCommand("pactl get-default-sink");
+        program = std::make_unique<RunningProgram>(OVIQUEL_BIN_DIR);
+        ASSERT_TRUE(program->HasWindow()) << program->Output();
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            RunningProgram::Save(program->Screenshot(),
+                                 std::string(OVIQUEL_ARTIFACT_DIR "/") +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                     ".png");
+        }
+        program.reset();
+        if (!loadedModule.empty()) RunCommand("pactl unload-module " + loadedModule);
+        RunCommand("pactl set-default-sink " + defaultSink);
+        for (int i = 1; i <= 3; ++i) {
+            RunCommand("pactl set-sink-volume ovq_sink_" + std::to_string(i) + " 100%");
+        }
+    }
+
+    // Waits until the window has the height the interface needs.
+    bool SettlesAt(float height) {
+        return WaitUntil([&] { return program->Height() == static_cast<int>(height); });
+    }
+
+    // For each row of a window on the screen, the replica's row with the same
+    // name; fails the test when a row shows no name of the list.
+    std::vector<size_t> MatchRows(const Image& shot, Replica& replica, const char* window) {
+        const size_t rows = replica.List(window).size();
+        std::vector<size_t> match(rows, rows);
+        for (size_t shown = 0; shown < rows; ++shown) {
+            const ImRect cell = replica.Name(window, shown);
+            for (size_t candidate = 0; candidate < rows; ++candidate) {
+                const float difference =
+                    Difference(shot, cell, replica.frame, replica.Name(window, candidate).Min);
+                if (difference < sameName) match[shown] = candidate;
+            }
+            EXPECT_LT(match[shown], rows)
+                << "row " << shown << " of" << window << " shows none of the names";
+        }
+        return match;
+    }
+
+    static size_t RowOf(const std::vector<size_t>& match, size_t replicaRow) {
+        for (size_t row = 0; row < match.size(); ++row) {
+            if (match[row] == replicaRow) return row;
+        }
+        return match.size();
+    }
+
+    static int SinkVolume(const std::string& sink) {
+        const std::string out = RunCommand("pactl get-sink-volume " + sink);
+        const size_t percent = out.find('%');
+        if (percent == std::string::npos) return -1;
+        size_t begin = out.rfind(' ', percent);
+        return std::stoi(out.substr(begin + 1, percent - begin - 1));
+    }
+};
+
+TEST_F(Interface, ScreenshotShowsBothWindowsWithEveryEndpointName) {
+    Replica replica(sinks, sources);
+    ASSERT_EQ(program->Width(), 600);
+    ASSERT_TRUE(SettlesAt(replica.Height())) << program->Height() << " vs " << replica.Height();
+    program->MoveAway();
+    const Image shot = program->Screenshot();
+    RunningProgram::Save(shot, OVIQUEL_ARTIFACT_DIR "/ui_both_windows.png");
+
+    for (const char* window : {playbackWindow, recordingWindow}) {
+        std::vector<size_t> match = MatchRows(shot, replica, window);
+        std::sort(match.begin(), match.end());
+        for (size_t row = 0; row < match.size(); ++row) {
+            EXPECT_EQ(match[row], row) << "a name of" << window << " is missing";
+        }
+    }
+}
+
+TEST_F(Interface, DefaultButtonMakesThatSinkTheServersDefaultAndItsDotFollows) {
+    Replica replica(sinks, sources);
+    ASSERT_TRUE(SettlesAt(replica.Height()));
+    program->MoveAway();
+    const std::vector<size_t> match = MatchRows(program->Screenshot(), replica, playbackWindow);
+    // Sink n of the server is "Test Sink n"; take one that is not the default.
+    const int target = defaultSink == "ovq_sink_2" ? 3 : 2;
+    const size_t row = RowOf(match, target - 1);
+    ASSERT_LT(row, match.size());
+    const ImRect button = replica.ConsoleButton(playbackWindow, row);
+
+    program->Click(button.GetCenter().x, button.GetCenter().y);
+
+    const std::string sink = "ovq_sink_" + std::to_string(target);
+    EXPECT_TRUE(WaitUntil([&] { return RunCommand("pactl get-default-sink") == sink; }))
+        << RunCommand("pactl get-default-sink");
+    // The blue dot stands where the button was, half a line down.
+    const int x = static_cast<int>(button.Min.x + ImGui::GetStyle().ItemSpacing.x);
+    const int y = static_cast<int>(button.Min.y + ImGui::GetFontSize() * 0.5f);
+    program->MoveAway();
+    EXPECT_TRUE(WaitUntil([&] {
+        const Image shot = program->Screenshot();
+        const float* p = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+        return p[2] > 0.75f && p[0] < 0.3f && p[1] < 0.3f;
+    }));
+}
+
+TEST_F(Interface, DraggingASliderChangesThatSinksVolume) {
+    Replica replica(sinks, sources);
+    ASSERT_TRUE(SettlesAt(replica.Height()));
+    program->MoveAway();
+    const std::vector<size_t> match = MatchRows(program->Screenshot(), replica, playbackWindow);
+    const size_t row = RowOf(match, 2);  // "Test Sink 3"
+    ASSERT_LT(row, match.size());
+    const ImRect slider = replica.Slider(playbackWindow, row);
+    const int before = SinkVolume("ovq_sink_3");
+    ASSERT_EQ(before, 100);
+
+    program->MoveTo(slider.Min.x + slider.GetWidth() * 0.25f, slider.GetCenter().y);
+    program->Press();
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") < before; }));
+    const int grabbed = SinkVolume("ovq_sink_3");
+    program->MoveTo(slider.Min.x + slider.GetWidth() * 0.5f, slider.GetCenter().y);
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") > grabbed; }));
+    program->Release();
+
+    EXPECT_LT(SinkVolume("ovq_sink_3"), before);
+    EXPECT_EQ(SinkVolume("ovq_sink_1"), 100);
+    EXPECT_EQ(SinkVolume("ovq_sink_2"), 100);
+}
+
+TEST_F(Interface, ManualRefreshShowsANewSinkInOneMoreRow) {
+    float threeRows = 0, fourRows = 0;
+    ImRect debugMenu, refreshButton;
+    Image menuOpen;
+    {
+        Replica replica(sinks, sources);
+        threeRows = replica.Height();
+        debugMenu = replica.scene.ui.Locate(menuBarWindow, InterfaceScene::MenuId("Debug"));
+        replica.scene.OpenMenu("Debug");
+        refreshButton =
+            replica.scene.ui.Locate(menuWindow, HeadlessUi::Id(menuWindow, {"Manual Refresh"}));
+        menuOpen = Rasterise(*ImGui::GetDrawData(), 600, static_cast<int>(threeRows));
+    }
+    ASSERT_TRUE(SettlesAt(threeRows));
+    loadedModule = RunCommand(R"(pactl load-module module-null-sink sink_name=ovq_sink_4 )"
+                              R"("sink_properties=\"device.description='Test Sink 4'\"")");
+    ASSERT_FALSE(loadedModule.empty());
+
+    program->Click(debugMenu.GetCenter().x, debugMenu.GetCenter().y);
+    program->MoveAway();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Difference(program->Screenshot(), refreshButton, menuOpen, refreshButton.Min) <
+               sameName;
+    })) << "the Debug menu did not open";
+    EXPECT_EQ(program->Height(), static_cast<int>(threeRows));  // nothing added by itself
+    program->Click(refreshButton.GetCenter().x, refreshButton.GetCenter().y);
+
+    std::vector<std::string> fourSinks = sinks;
+    fourSinks.push_back("Test Sink 4");
+    Replica replica(fourSinks, sources);
+    fourRows = replica.Height();
+    EXPECT_GT(fourRows, threeRows);
+    EXPECT_TRUE(SettlesAt(fourRows)) << program->Height() << " vs " << fourRows;
+    program->MoveAway();
+    const std::vector<size_t> match = MatchRows(program->Screenshot(), replica, playbackWindow);
+    EXPECT_LT(RowOf(match, 3), match.size()) << "no row shows Test Sink 4";
+}
+
+}  // namespace
