@@ -1,6 +1,8 @@
-// Placeholder until this part is built.
+// The cleanup callback: the tray icon goes with the window. The window host
+// then writes the settings and tears the window down.
 #include "app/app_callbacks.h"
 #include "desktop/tray_icon.h"
 
-// Part of the window behaviour: the tray icon goes when the window does.
-void AppCleanup(DrawData& drawData, ApplicationData&) { RemoveTrayIcon(drawData); }
+void AppCleanup(DrawData& drawData, ApplicationData&) {
+    RemoveTrayIcon(drawData);
+}

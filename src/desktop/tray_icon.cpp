@@ -1,7 +1,88 @@
-// Placeholder until this part is built.
+// The notification-area icon: added at start with the program's small icon
+// and its tooltip, in the version-4 event form; a left-button release on it,
+// seen by a hook on the user-interface thread, brings the window back.
 #include "desktop/tray_icon.h"
-void SetWindowIcons(DrawData&) {}
-void SetUpTrayIcon(DrawData&) {}
-void InstallTrayHook() {}
-void RemoveTrayIcon(DrawData&) {}
-LRESULT TrayHookProc(int, WPARAM, LPARAM) { return 0; }
+
+#include <cstdio>
+#include <iterator>
+
+#include <GLFW/glfw3.h>
+
+#include "app/app_globals.h"
+#include "util/check_result.h"
+
+namespace {
+
+constexpr WORD programIconId = 109;
+constexpr UINT tooltipStringId = 112;
+
+}  // namespace
+
+void SetWindowIcons(DrawData& drawData) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    // Never freed: the window keeps using them until the process ends.
+    const HANDLE bigIcon =
+        LoadImageW(instance, MAKEINTRESOURCEW(programIconId), IMAGE_ICON, 64, 64, LR_DEFAULTCOLOR);
+    const HANDLE smallIcon =
+        LoadImageW(instance, MAKEINTRESOURCEW(programIconId), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR);
+    SendMessageW(drawData.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+    SendMessageW(drawData.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    SendMessageW(drawData.hwnd, WM_SETICON, ICON_SMALL2, reinterpret_cast<LPARAM>(smallIcon));
+}
+
+void SetUpTrayIcon(DrawData& drawData) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof(NOTIFYICONDATAW);
+    data.hWnd = drawData.hwnd;
+    data.uID = trayIconId;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
+    data.uCallbackMessage = trayCallbackMessage;
+    CheckResult(LoadIconMetric(instance, MAKEINTRESOURCEW(programIconId), LIM_SMALL, &data.hIcon),
+                "Failed to load tray icon image: ");
+    if (LoadStringW(instance, tooltipStringId, data.szTip,
+                    static_cast<int>(std::size(data.szTip))) == 0) {
+        PrintFailureLine("Failed to load tray icon text: ", GetLastError());
+    }
+
+    Shell_NotifyIconW(NIM_ADD, &data);
+    data.uVersion = NOTIFYICON_VERSION_4;
+    Shell_NotifyIconW(NIM_SETVERSION, &data);
+
+    // Then the docked window minimises instead of hiding (OnWindowIconify).
+    if (!TrayIconReachable()) {
+        std::printf(
+            "No system tray to show the tray icon in: the docked window keeps its "
+            "taskbar button and minimises instead of hiding.\n");
+        std::fflush(stdout);
+    }
+}
+
+void InstallTrayHook() {
+    const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, TrayHookProc, GetModuleHandleW(nullptr),
+                                         GetCurrentThreadId());
+    if (hook == nullptr) PrintFailureLine("Failed to hook tray icon events: ", GetLastError());
+}
+
+void RemoveTrayIcon(DrawData& drawData) {
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof(NOTIFYICONDATAW);
+    data.hWnd = drawData.hwnd;
+    data.uID = trayIconId;
+    Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+// Runs for every message sent to the thread's windows: a few comparisons,
+// and the message always goes on to the next hook.
+LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (sent->message == trayCallbackMessage && HIWORD(sent->lParam) == trayIconId &&
+            LOWORD(sent->lParam) == WM_LBUTTONUP) {
+            glfwShowWindow(currentDrawData->window);
+            glfwRestoreWindow(currentDrawData->window);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}

@@ -12,4 +12,6 @@
 #endif
 
 #include "platform/native_window.h"
+#include "platform/termination.h"
+#include "platform/tray_host.h"
 #include "platform/ui_messages.h"

@@ -1,16 +1,18 @@
-// Shell and window operations, Linux implementation.
+// Shell and window operations, Linux declarations.
 //
 // Provides:
 // - Shell_NotifyIconW: NIM_ADD / NIM_SETVERSION / NIM_DELETE of a
 //   StatusNotifierItem on the session bus (sd-bus); a left click (Activate)
 //   reaches the WH_CALLWNDPROC hook as message uCallbackMessage with the
 //   version-4 lParam, on the UI thread, through DispatchPlatformMessages.
-// - SetWindowsHookExW(WH_CALLWNDPROC, ..., current thread) / CallNextHookEx.
+//   (shell.cpp, status_notifier_item.cpp)
+// - SetWindowsHookExW(WH_CALLWNDPROC, ..., current thread) / CallNextHookEx,
+//   SendMessageW (the hooks, then WM_SETICON: the window icon). (shell.cpp)
 // - ShowWindow (map / unmap; SW_SHOW raises and focuses), SetWindowLongPtrW
-//   with GWL_EXSTYLE (WS_EX_TOOLWINDOW = utility type, skip taskbar and pager),
-//   SendMessageW with WM_SETICON (the window icon).
+//   with GWL_EXSTYLE (WS_EX_TOOLWINDOW = utility type, skip taskbar and pager).
+//   (x11_window.cpp)
 // - LoadIconMetric, LoadImageW, LoadStringW over the resources linked into the
-//   executable (icon group 109, string 112).
+//   executable (icon group 109, string 112). (resources.cpp)
 // Does not provide: any other message, hook kind, window style or resource.
 #pragma once
 
@@ -20,7 +22,10 @@
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_APP = 0x8000;
@@ -47,10 +52,27 @@ constexpr UINT NIF_TIP = 0x4;
 constexpr UINT NIF_SHOWTIP = 0x80;
 constexpr UINT NOTIFYICON_VERSION_4 = 4;
 
-constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
-inline LPCWSTR MAKEINTRESOURCEW(uintptr_t id)
-{
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
+constexpr DWORD ERROR_INVALID_HOOK_FILTER = 1426;
+constexpr DWORD ERROR_INVALID_FILTER_PROC = 1427;
+
+constexpr WORD LOWORD(uintptr_t value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(uintptr_t value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
+constexpr DWORD MakeLong(uintptr_t low, uintptr_t high) {
+    return static_cast<DWORD>(static_cast<WORD>(low)) |
+           (static_cast<DWORD>(static_cast<WORD>(high)) << 16);
+}
+constexpr LPARAM MAKELPARAM(uintptr_t low, uintptr_t high) {
+    return static_cast<LPARAM>(MakeLong(low, high));
+}
+constexpr WPARAM MAKEWPARAM(uintptr_t low, uintptr_t high) {
+    return static_cast<WPARAM>(MakeLong(low, high));
+}
+inline LPCWSTR MAKEINTRESOURCEW(uintptr_t id) {
     return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(static_cast<WORD>(id)));
 }
 

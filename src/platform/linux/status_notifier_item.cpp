@@ -1,0 +1,340 @@
+// The StatusNotifierItem behind Shell_NotifyIconW, on sd-bus.
+//
+// Provides: the org.kde.StatusNotifierItem interface at /StatusNotifierItem
+// under the name org.kde.StatusNotifierItem-PID-N (properties Category
+// "ApplicationStatus", Id, Title, Status "Active", WindowId, IconPixmap,
+// ToolTip, ItemIsMenu false, so that a host sends a left click as Activate;
+// methods Activate, SecondaryActivate, ContextMenu, Scroll); registration with
+// org.kde.StatusNotifierWatcher, again whenever a watcher takes that name;
+// TrayIconReachable: registered with a watcher that has a host.
+// Everything on the bus happens on the item's own thread; the content is
+// fixed when it starts, so that thread reads it without locks.
+// Does not provide: changing the item while it is shown (NIM_MODIFY), a menu
+// (com.canonical.dbusmenu), attention or overlay icons, icon names.
+#include "platform/linux/status_notifier_item.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <systemd/sd-bus.h>
+#include <systemd/sd-event.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "platform/system.h"
+
+namespace {
+
+constexpr const char* itemPath = "/StatusNotifierItem";
+constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* watcherPath = "/StatusNotifierWatcher";
+constexpr const char* watcherInterface = "org.kde.StatusNotifierWatcher";
+constexpr const char* watcherOwnerRule =
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+    "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+    "arg0='org.kde.StatusNotifierWatcher'";
+// How long adding the icon waits for a watcher's answer before it goes on.
+constexpr auto firstAnswerWait = std::chrono::seconds(3);
+
+std::atomic<bool> reachable{false};
+
+struct ItemService {
+    ItemService(StatusNotifierItemContent content, StatusNotifierItemHandlers handlers,
+                std::string busName)
+        : content(std::move(content)), handlers(std::move(handlers)), busName(std::move(busName)) {}
+    ~ItemService() { Stop(); }
+
+    bool Start();
+    void Stop();
+    void Run();
+    bool SetUpBus();
+    void Register();
+    void AskForHost();
+    void SetReachable(bool value);
+    void Settle(bool onBus);
+
+    const StatusNotifierItemContent content;
+    const StatusNotifierItemHandlers handlers;
+    const std::string busName;
+    int stopFd = -1;
+    std::thread thread;
+    std::promise<bool> firstAnswer;
+    std::atomic<bool> onBus{false};
+    // The bus thread's own.
+    sd_event* event = nullptr;
+    sd_bus* bus = nullptr;
+    bool registered = false;
+    bool settled = false;
+};
+
+ItemService& ServiceOf(void* userdata) {
+    return *static_cast<ItemService*>(userdata);
+}
+
+int GetText(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
+            void* userdata, sd_bus_error*) {
+    const ItemService& item = ServiceOf(userdata);
+    const std::string_view name = property;
+    const char* text = "";
+    if (name == "Category") text = "ApplicationStatus";
+    if (name == "Status") text = "Active";
+    if (name == "Id") text = item.content.id.c_str();
+    if (name == "Title") text = item.content.title.c_str();
+    return sd_bus_message_append(reply, "s", text);
+}
+
+int GetWindowId(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                void* userdata, sd_bus_error*) {
+    return sd_bus_message_append(reply, "i", ServiceOf(userdata).content.windowId);
+}
+
+int GetItemIsMenu(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                  sd_bus_error*) {
+    return sd_bus_message_append(reply, "b", 0);
+}
+
+// a(iiay): no image, or the one image of the item.
+int AppendPixmaps(sd_bus_message* reply, const StatusNotifierItemContent* content) {
+    int result = sd_bus_message_open_container(reply, 'a', "(iiay)");
+    if (result < 0) return result;
+    if (content != nullptr && !content->iconArgb.empty()) {
+        if ((result = sd_bus_message_open_container(reply, 'r', "iiay")) < 0) return result;
+        result = sd_bus_message_append(reply, "ii", content->iconWidth, content->iconHeight);
+        if (result < 0) return result;
+        result = sd_bus_message_append_array(reply, 'y', content->iconArgb.data(),
+                                             content->iconArgb.size());
+        if (result < 0) return result;
+        if ((result = sd_bus_message_close_container(reply)) < 0) return result;
+    }
+    return sd_bus_message_close_container(reply);
+}
+
+int GetIconPixmap(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                  void* userdata, sd_bus_error*) {
+    return AppendPixmaps(reply, &ServiceOf(userdata).content);
+}
+
+int GetNoPixmap(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                sd_bus_error*) {
+    return AppendPixmaps(reply, nullptr);
+}
+
+// (sa(iiay)ss): icon name, icon pixmaps, title, description.
+int GetToolTip(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+               void* userdata, sd_bus_error*) {
+    int result = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+    if (result < 0) return result;
+    if ((result = sd_bus_message_append(reply, "s", "")) < 0) return result;
+    if ((result = AppendPixmaps(reply, nullptr)) < 0) return result;
+    result = sd_bus_message_append(reply, "ss", ServiceOf(userdata).content.toolTip.c_str(), "");
+    if (result < 0) return result;
+    return sd_bus_message_close_container(reply);
+}
+
+int OnPointerAction(sd_bus_message* call, void* userdata, sd_bus_error*) {
+    int32_t x = 0, y = 0;
+    const int result = sd_bus_message_read(call, "ii", &x, &y);
+    if (result < 0) return result;
+    const std::string_view member = sd_bus_message_get_member(call);
+    const TrayAction action = member == "Activate"            ? TrayAction::Activate
+                              : member == "SecondaryActivate" ? TrayAction::SecondaryActivate
+                                                              : TrayAction::ContextMenu;
+    const ItemService& item = ServiceOf(userdata);
+    if (item.handlers.onAction) item.handlers.onAction(action, x, y);
+    return sd_bus_reply_method_return(call, "");
+}
+
+int OnScroll(sd_bus_message* call, void*, sd_bus_error*) {
+    return sd_bus_reply_method_return(call, "");
+}
+
+const sd_bus_vtable itemVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("Category", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Id", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Title", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Status", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("WindowId", "i", GetWindowId, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconThemePath", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconName", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", GetIconPixmap, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("OverlayIconName", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", GetNoPixmap, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionIconName", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", GetNoPixmap, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionMovieName", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", GetToolTip, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("ItemIsMenu", "b", GetItemIsMenu, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_METHOD("Activate", "ii", "", OnPointerAction, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("SecondaryActivate", "ii", "", OnPointerAction, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("ContextMenu", "ii", "", OnPointerAction, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Scroll", "is", "", OnScroll, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_SIGNAL("NewTitle", "", 0),
+    SD_BUS_SIGNAL("NewIcon", "", 0),
+    SD_BUS_SIGNAL("NewAttentionIcon", "", 0),
+    SD_BUS_SIGNAL("NewOverlayIcon", "", 0),
+    SD_BUS_SIGNAL("NewToolTip", "", 0),
+    SD_BUS_SIGNAL("NewStatus", "s", 0),
+    SD_BUS_VTABLE_END,
+};
+
+int OnRegisterReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    ItemService& item = ServiceOf(userdata);
+    item.registered = !sd_bus_message_is_method_error(reply, nullptr);
+    if (item.registered) {
+        item.AskForHost();
+    } else {
+        item.SetReachable(false);
+        item.Settle(true);
+    }
+    return 0;
+}
+
+int OnHostReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    ItemService& item = ServiceOf(userdata);
+    // A watcher that does not say is taken to have its host.
+    int hostRegistered = 1;
+    if (!sd_bus_message_is_method_error(reply, nullptr) &&
+        sd_bus_message_read(reply, "v", "b", &hostRegistered) < 0) {
+        hostRegistered = 1;
+    }
+    item.SetReachable(item.registered && hostRegistered != 0);
+    item.Settle(true);
+    return 0;
+}
+
+int OnWatcherOwnerChanged(sd_bus_message* signal, void* userdata, sd_bus_error*) {
+    ItemService& item = ServiceOf(userdata);
+    const char* name = nullptr;
+    const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
+    if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
+    if (newOwner[0] != '\0') {
+        item.Register();
+    } else {
+        item.registered = false;
+        item.SetReachable(false);
+    }
+    return 0;
+}
+
+int OnHostChanged(sd_bus_message*, void* userdata, sd_bus_error*) {
+    ItemService& item = ServiceOf(userdata);
+    if (item.registered) item.AskForHost();
+    return 0;
+}
+
+int OnStop(sd_event_source* source, int, uint32_t, void*) {
+    return sd_event_exit(sd_event_source_get_event(source), 0);
+}
+
+bool ItemService::Start() {
+    stopFd = eventfd(0, EFD_CLOEXEC);
+    if (stopFd < 0) return false;
+    std::future<bool> answered = firstAnswer.get_future();
+    thread = std::thread([this] { Run(); });
+    if (answered.wait_for(firstAnswerWait) == std::future_status::ready) return answered.get();
+    return onBus.load();  // no answer yet; the item may still register
+}
+
+void ItemService::Stop() {
+    if (thread.joinable()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(stopFd, &one, sizeof(one));
+        thread.join();
+    }
+    if (stopFd >= 0) close(stopFd);
+    stopFd = -1;
+    reachable.store(false);
+}
+
+void ItemService::Run() {
+    if (SetUpBus()) {
+        onBus.store(true);
+        Register();
+        sd_event_loop(event);
+    } else {
+        Settle(false);
+    }
+    // Closing the connection gives up the name, which tells the watcher.
+    sd_bus_flush_close_unref(bus);
+    sd_event_unref(event);
+}
+
+bool ItemService::SetUpBus() {
+    return sd_event_new(&event) >= 0 && sd_bus_open_user(&bus) >= 0 &&
+           sd_bus_attach_event(bus, event, SD_EVENT_PRIORITY_NORMAL) >= 0 &&
+           sd_event_add_io(event, nullptr, stopFd, EPOLLIN, OnStop, this) >= 0 &&
+           sd_bus_add_object_vtable(bus, nullptr, itemPath, itemInterface, itemVtable, this) >= 0 &&
+           sd_bus_add_match(bus, nullptr, watcherOwnerRule, OnWatcherOwnerChanged, this) >= 0 &&
+           sd_bus_match_signal(bus, nullptr, watcherName, watcherPath, watcherInterface,
+                               "StatusNotifierHostRegistered", OnHostChanged, this) >= 0 &&
+           sd_bus_match_signal(bus, nullptr, watcherName, watcherPath, watcherInterface,
+                               "StatusNotifierHostUnregistered", OnHostChanged, this) >= 0 &&
+           sd_bus_request_name(bus, busName.c_str(), 0) >= 0;
+}
+
+void ItemService::Register() {
+    const int sent = sd_bus_call_method_async(bus, nullptr, watcherName, watcherPath,
+                                              watcherInterface, "RegisterStatusNotifierItem",
+                                              OnRegisterReply, this, "s", busName.c_str());
+    if (sent < 0) {
+        SetReachable(false);
+        Settle(true);
+    }
+}
+
+void ItemService::AskForHost() {
+    const int sent = sd_bus_call_method_async(
+        bus, nullptr, watcherName, watcherPath, "org.freedesktop.DBus.Properties", "Get",
+        OnHostReply, this, "ss", watcherInterface, "IsStatusNotifierHostRegistered");
+    if (sent < 0) {
+        SetReachable(registered);
+        Settle(true);
+    }
+}
+
+void ItemService::SetReachable(bool value) {
+    if (reachable.exchange(value) != value && handlers.onReachabilityChanged) {
+        handlers.onReachabilityChanged();
+    }
+}
+
+void ItemService::Settle(bool isOnBus) {
+    if (settled) return;
+    settled = true;
+    firstAnswer.set_value(isOnBus);
+}
+
+std::unique_ptr<ItemService> service;
+int itemsStarted = 0;
+
+}  // namespace
+
+bool StartStatusNotifierItem(StatusNotifierItemContent content,
+                             StatusNotifierItemHandlers handlers) {
+    if (service != nullptr) return false;
+    // A fresh name for each item, so that a watcher never takes one for another.
+    const std::string busName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
+                                std::to_string(++itemsStarted);
+    service = std::make_unique<ItemService>(std::move(content), std::move(handlers), busName);
+    if (service->Start()) return true;
+    service.reset();
+    return false;
+}
+
+void StopStatusNotifierItem() {
+    service.reset();
+}
+
+bool TrayIconReachable() {
+    return reachable.load();
+}

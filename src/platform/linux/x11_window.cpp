@@ -1,0 +1,359 @@
+// Window operations, Linux implementation on X11 (HWND is the GLFWwindow*).
+//
+// Provides:
+// - ShowWindow: SW_HIDE withdraws the window (unmapped, also when it was
+//   iconified) and waits until the window manager has let go of it; SW_SHOW
+//   puts the extended style back on it, maps, raises and focuses it (GLFW's
+//   show and focus) and waits until it has the focus, so that the focus
+//   events of a hide and show reach GLFW together, as Windows sends them
+//   inside the call. Returns whether the window was visible.
+// - SetWindowLongPtrW with GWL_EXSTYLE: WS_EX_TOOLWINDOW makes a utility
+//   window that skips the taskbar and the pager (_NET_WM_WINDOW_TYPE_UTILITY,
+//   _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER); without it the
+//   window is a normal one. While no tray icon is reachable a tool window
+//   stays a normal one, or nothing could bring it back once it is minimised.
+//   Returns the previous value.
+// - WM_SETICON (through SendMessageW): _NET_WM_ICON, with glfwSetWindowIcon,
+//   from every icon the window has been given.
+// Window managers drop a window's state when it is unmapped, so the style is
+// written again before every show and before a tray click reaches the hooks.
+// Waiting uses an X connection of the layer's own, so that no event is taken
+// from GLFW's queue; X errors from a window that is gone are ignored.
+// Does not provide: other SW_ commands (they do nothing), other window longs
+// (ERROR_INVALID_INDEX), other extended styles (kept, without effect).
+#include "platform/linux/x11_window.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "platform/linux/resources.h"
+#include "platform/system.h"
+
+// GLFW's X11 access; its own header also wants the XRandR headers.
+extern "C" Display* glfwGetX11Display();
+extern "C" Window glfwGetX11Window(GLFWwindow* window);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Long enough for a window manager under load, short enough not to hang a
+// program whose window manager never answers.
+constexpr auto windowManagerWait = std::chrono::milliseconds(1000);
+constexpr long withdrawnState = 0;
+
+struct WindowRecord {
+    Window xid = None;
+    bool hasExStyle = false;
+    LONG_PTR exStyle = 0;
+    HICON icons[3] = {};  // ICON_SMALL, ICON_BIG, ICON_SMALL2
+};
+
+std::map<HWND, WindowRecord> windows;
+
+GLFWwindow* GlfwWindow(HWND window) {
+    return reinterpret_cast<GLFWwindow*>(window);
+}
+
+Atom AtomOf(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
+
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// While one lives, an X error (a window destroyed meanwhile) is dropped
+// instead of ending the program, which is what Xlib does by default.
+class XErrorTrap {
+  public:
+    explicit XErrorTrap(Display* display) : display(display) {
+        XSync(display, False);
+        previous = XSetErrorHandler(IgnoreXError);
+    }
+    ~XErrorTrap() {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+  private:
+    Display* display;
+    XErrorHandler previous = nullptr;
+};
+
+// The layer's own connection, which sees the window's property, focus and
+// structure events.
+Display* WatchConnection(Display* display) {
+    static Display* watch = XOpenDisplay(DisplayString(display));
+    return watch;
+}
+
+void ForgetWindow(Window xid) {
+    std::erase_if(windows, [xid](const auto& entry) { return entry.second.xid == xid; });
+}
+
+// Throws the watch connection's events away; they only wake the waits.
+void DrainWatchEvents(Display* watch) {
+    while (XPending(watch) > 0) {
+        XEvent event;
+        XNextEvent(watch, &event);
+        if (event.type == DestroyNotify) ForgetWindow(event.xdestroywindow.window);
+    }
+}
+
+template <typename Condition>
+bool WaitFor(Display* watch, Condition condition) {
+    const Clock::time_point deadline = Clock::now() + windowManagerWait;
+    for (;;) {
+        if (condition()) return true;
+        if (XPending(watch) > 0) {
+            DrainWatchEvents(watch);
+            continue;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd connection = {ConnectionNumber(watch), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()));
+    }
+}
+
+long WmState(Display* display, Window xid) {
+    const Atom wmState = AtomOf(display, "WM_STATE");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long state = withdrawnState;
+    if (XGetWindowProperty(display, xid, wmState, 0, 2, False, wmState, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && count >= 1) state = reinterpret_cast<long*>(data)[0];
+        XFree(data);
+    }
+    return state;
+}
+
+bool IsManaged(Display* display, Window xid) {
+    return WmState(display, xid) != withdrawnState;
+}
+
+bool IsOnScreen(Display* display, Window xid) {
+    XWindowAttributes attributes = {};
+    return XGetWindowAttributes(display, xid, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool HasFocus(Display* display, Window xid) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == xid;
+}
+
+// The record of a live window; a new window at the address of a destroyed one
+// starts afresh.
+WindowRecord& RecordOf(HWND window, Display* display) {
+    const Window xid = glfwGetX11Window(GlfwWindow(window));
+    WindowRecord& record = windows[window];
+    if (record.xid != xid) {
+        record = WindowRecord{};
+        record.xid = xid;
+        if (Display* watch = WatchConnection(display)) {
+            XSelectInput(watch, xid, PropertyChangeMask | FocusChangeMask | StructureNotifyMask);
+            XFlush(watch);
+        }
+    }
+    return record;
+}
+
+// The _NET_WM_STATE of an unmanaged window is ours to write; a managed one's
+// belongs to the window manager, which is asked instead.
+void SetSkipStates(Display* display, Window xid, bool skip, bool managed) {
+    const Atom netWmState = AtomOf(display, "_NET_WM_STATE");
+    const Atom skips[] = {AtomOf(display, "_NET_WM_STATE_SKIP_TASKBAR"),
+                          AtomOf(display, "_NET_WM_STATE_SKIP_PAGER")};
+    if (managed) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = xid;
+        event.xclient.message_type = netWmState;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+        event.xclient.data.l[1] = static_cast<long>(skips[0]);
+        event.xclient.data.l[2] = static_cast<long>(skips[1]);
+        event.xclient.data.l[3] = 1;  // from an application
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureNotifyMask | SubstructureRedirectMask, &event);
+        return;
+    }
+
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, xid, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        const Atom* atoms = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            if (atoms[i] != skips[0] && atoms[i] != skips[1]) states.push_back(atoms[i]);
+        }
+        XFree(data);
+    }
+    if (skip) states.insert(states.end(), std::begin(skips), std::end(skips));
+    XChangeProperty(display, xid, netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+}
+
+void ApplyExtendedStyle(Display* display, const WindowRecord& record) {
+    if (!record.hasExStyle) return;
+    XErrorTrap trap(display);
+    const bool toolWindow = (record.exStyle & WS_EX_TOOLWINDOW) != 0 && TrayIconReachable();
+    const Atom type =
+        AtomOf(display, toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL");
+    XChangeProperty(display, record.xid, AtomOf(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+    SetSkipStates(display, record.xid, toolWindow, IsManaged(display, record.xid));
+}
+
+void Withdraw(Display* display, const WindowRecord& record) {
+    const bool managed = IsManaged(display, record.xid);
+    // Unmaps, and also tells the window manager when the window was iconified
+    // and so unmapped already.
+    XWithdrawWindow(display, record.xid, DefaultScreen(display));
+    XSync(display, False);
+    // Until the window manager has let go of the window, it may still drop
+    // what is set for the next show.
+    Display* watch = WatchConnection(display);
+    if (managed && watch != nullptr) {
+        WaitFor(watch, [&] { return !IsManaged(watch, record.xid); });
+    }
+}
+
+void ShowAndFocus(Display* display, HWND window, const WindowRecord& record) {
+    ApplyExtendedStyle(display, record);
+    glfwShowWindow(GlfwWindow(window));
+    glfwFocusWindow(GlfwWindow(window));
+    XSync(display, False);
+    // Once the window has the focus, GLFW has every focus event of the hide
+    // and the show queued, and handles them in one go.
+    Display* watch = WatchConnection(display);
+    if (watch != nullptr) {
+        WaitFor(watch,
+                [&] { return IsOnScreen(watch, record.xid) && HasFocus(watch, record.xid); });
+    }
+}
+
+}  // namespace
+
+BOOL ShowWindow(HWND window, int command) {
+    Display* display = glfwGetX11Display();
+    if (display == nullptr || window == nullptr) return FALSE;
+    const WindowRecord& record = RecordOf(window, display);
+    const bool wasVisible = IsOnScreen(display, record.xid);
+    if (command == SW_HIDE) Withdraw(display, record);
+    if (command == SW_SHOW) ShowAndFocus(display, window, record);
+    return wasVisible ? TRUE : FALSE;
+}
+
+LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
+    Display* display = glfwGetX11Display();
+    if (display == nullptr || window == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (index != GWL_EXSTYLE) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    WindowRecord& record = RecordOf(window, display);
+    const LONG_PTR previous = record.exStyle;
+    record.exStyle = value;
+    record.hasExStyle = true;
+    ApplyExtendedStyle(display, record);
+    return previous;
+}
+
+HICON SetWindowIconOfKind(HWND window, WPARAM kind, HICON icon) {
+    Display* display = glfwGetX11Display();
+    if (display == nullptr || window == nullptr || kind > ICON_SMALL2) return nullptr;
+    WindowRecord& record = RecordOf(window, display);
+    const HICON previous = record.icons[kind];
+    record.icons[kind] = icon;
+
+    // Every size the window has; the window manager picks the one it needs.
+    GLFWimage images[3] = {};
+    int count = 0;
+    for (HICON each : record.icons) {
+        const IconImage* image = IconImageFromHandle(each);
+        if (image == nullptr) continue;
+        bool known = false;
+        for (int i = 0; i < count; ++i) known = known || images[i].pixels == image->rgba;
+        if (known) continue;
+        images[count++] = {image->width, image->height, const_cast<unsigned char*>(image->rgba)};
+    }
+    glfwSetWindowIcon(GlfwWindow(window), count, count > 0 ? images : nullptr);
+    return previous;
+}
+
+void ReapplyExtendedStyle(HWND window) {
+    Display* display = glfwGetX11Display();
+    if (display == nullptr) return;
+    const auto found = windows.find(window);
+    if (found != windows.end()) ApplyExtendedStyle(display, found->second);
+}
+
+void ReapplyExtendedStyles() {
+    Display* display = glfwGetX11Display();
+    if (display == nullptr) return;
+    if (Display* watch = WatchConnection(display)) {
+        XSync(watch, False);
+        DrainWatchEvents(watch);  // forgets the windows that are gone
+    }
+    for (const auto& [window, record] : windows) ApplyExtendedStyle(display, record);
+}
+
+std::string WindowTitle(HWND window) {
+    Display* display = glfwGetX11Display();
+    if (display == nullptr || window == nullptr) return {};
+    const Window xid = glfwGetX11Window(GlfwWindow(window));
+    std::string title;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, xid, AtomOf(display, "_NET_WM_NAME"), 0, 1024, False,
+                           AtomOf(display, "UTF8_STRING"), &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (format == 8) title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(display, xid, &name) != 0 && name != nullptr) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+uint32_t X11WindowId(HWND window) {
+    if (glfwGetX11Display() == nullptr || window == nullptr) return 0;
+    return static_cast<uint32_t>(glfwGetX11Window(GlfwWindow(window)));
+}

@@ -1,0 +1,6 @@
+// CloseWindowOnTermination on Windows: nothing to install. Windows asks a
+// windowed program to end with WM_CLOSE, which GLFW already turns into the
+// window's close flag.
+#include "platform/system.h"
+
+void CloseWindowOnTermination(GLFWwindow*) {}
