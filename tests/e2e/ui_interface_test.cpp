@@ -4,6 +4,7 @@
 // headless over the audio double with the same endpoints; the screenshot is
 // compared with that frame rendered in software.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,64 @@ TEST_F(Interface, ManualRefreshShowsANewSinkInOneMoreRow) {
     program->MoveAway();
     const std::vector<size_t> match = MatchRows(program->Screenshot(), replica, playbackWindow);
     EXPECT_LT(RowOf(match, 3), match.size()) << "no row shows Test Sink 4";
+}
+
+TEST_F(Interface, DockedFromTheMenuPinsTheWindowShowsItsButtonsAndItsCloseButtonEndsTheProgram) {
+    float height = 0;
+    ImRect settingsMenu, dockedItem, windowButtons;
+    Image menuOpen, docked;
+    {
+        Replica replica(sinks, sources);
+        height = replica.Height();
+        settingsMenu = replica.scene.ui.Locate(menuBarWindow, InterfaceScene::MenuId("Settings"));
+        replica.scene.OpenMenu("Settings");
+        dockedItem = replica.scene.ui.Locate(menuWindow, HeadlessUi::Id(menuWindow, {"Docked"}));
+        menuOpen = Rasterise(*ImGui::GetDrawData(), 600, static_cast<int>(height));
+        replica.scene.appData.docked = true;
+        replica.scene.ui.Settle();
+        const ImRect minus = replica.scene.ui.Locate(
+            menuBarWindow, HeadlessUi::Id(menuBarWindow, {"##menubar", "-"}));
+        const ImRect close = replica.scene.ui.Locate(
+            menuBarWindow, HeadlessUi::Id(menuBarWindow, {"##menubar", "x"}));
+        windowButtons = ImRect(minus.Min, close.Max);
+        replica.scene.ui.Frame();
+        docked = Rasterise(*ImGui::GetDrawData(), 600, static_cast<int>(height));
+    }
+    ASSERT_TRUE(SettlesAt(height));
+    program->Click(settingsMenu.GetCenter().x, settingsMenu.GetCenter().y);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Difference(program->Screenshot(), dockedItem, menuOpen, dockedItem.Min) < sameName;
+    })) << "the Settings menu did not open";
+    program->Click(dockedItem.GetCenter().x, dockedItem.GetCenter().y);
+    program->MoveAway();
+
+    // The work area's bottom-right corner; this screen has no panels.
+    const std::string area = RunCommand("xprop -root _NET_WORKAREA");
+    int workX = 0, workY = 0, workWidth = 0, workHeight = 0;
+    ASSERT_EQ(std::sscanf(area.c_str(), "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &workX, &workY,
+                          &workWidth, &workHeight),
+              4)
+        << area;
+    int x = 0, y = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        program->Position(&x, &y);
+        return x == workX + workWidth - 600 && y == workY + workHeight - static_cast<int>(height);
+    })) << x
+        << "," << y;
+    EXPECT_TRUE(WaitUntil([&] {
+        return Difference(program->Screenshot(), windowButtons, docked, windowButtons.Min) <
+               sameName;
+    })) << "no \"-\" and \"x\" at the bar's right end";
+    // Stored within ImGui's save delay, without waiting for the exit.
+    EXPECT_TRUE(WaitUntil([&] {
+        return program->Settings().find("docked=1") != std::string::npos;
+    })) << program->Settings();
+
+    program->Activate();
+    int status = -1;
+    program->Click(windowButtons.Max.x - 5, windowButtons.GetCenter().y);
+    EXPECT_TRUE(WaitUntil([&] { return program->Ended(&status); })) << "\"x\" did not close";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

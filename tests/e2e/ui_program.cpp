@@ -59,8 +59,33 @@ RunningProgram::RunningProgram(const std::string& binDirectory) {
         return window != 0;
     });
     if (window == 0) return;
-    // ImGui's GLFW backend reads the pointer only while the window has the focus.
+    Activate();
+}
+
+// ImGui's GLFW backend reads the pointer only while the window has the focus.
+void RunningProgram::Activate() const {
     RunCommand("timeout 10 xdotool windowactivate --sync " + std::to_string(window));
+}
+
+void RunningProgram::Position(int* x, int* y) const {
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
+}
+
+bool RunningProgram::Ended(int* status) {
+    if (pid <= 0) return true;
+    int raw = 0;
+    if (waitpid(pid, &raw, WNOHANG) != pid) return false;
+    pid = -1;
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return true;
+}
+
+std::string RunningProgram::Settings() const {
+    std::ifstream in(directory + "/imgui.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 RunningProgram::~RunningProgram() {

@@ -41,6 +41,12 @@ class RunningProgram {
     void Press() const;
     void Release() const;
     std::string Output() const;
+    std::string Settings() const;  // the "imgui.ini" beside the executable
+    void Activate() const;         // gives the window the input focus
+    // The window's top-left corner on the screen.
+    void Position(int* x, int* y) const;
+    // Whether the program has ended, and with which status.
+    bool Ended(int* status);
 
   private:
     std::string directory;
