@@ -84,8 +84,17 @@ struct Direction {
     std::vector<Listed> listed;
     std::wstring prefix;
     std::string extraModule;  // a device the test loads
+    std::string extraModuleOnPipeWire;
     std::wstring extraId;
 };
+
+void PrintTo(const Direction& direction, std::ostream* out) {
+    *out << direction.name;
+}
+
+bool OnPipeWire() {
+    return Shell("pactl info").find("PipeWire") != std::string::npos;
+}
 
 const Direction render{"Render",
                        eRender,
@@ -94,6 +103,8 @@ const Direction render{"Render",
                         {L"sink:ovq_sink_2", "Test Sink 2", DEVICE_STATE_ACTIVE},
                         {L"sink:ovq_sink_3", "Test Sink 3", DEVICE_STATE_ACTIVE}},
                        L"sink:",
+                       "module-null-sink sink_name=ovq_extra "
+                       "sink_properties=device.description=Extra",
                        "module-null-sink sink_name=ovq_extra "
                        "sink_properties=device.description=Extra",
                        L"sink:ovq_extra"};
@@ -105,6 +116,9 @@ const Direction capture{"Capture",
                          {L"source:ovq_source_2", "Test Source 2", DEVICE_STATE_ACTIVE}},
                         L"source:",
                         "module-null-source source_name=ovq_extra description=Extra",
+                        // No module-null-source there: a virtual source is a null sink's kind.
+                        "module-null-sink media.class=Audio/Source/Virtual sink_name=ovq_extra "
+                        "sink_properties=device.description=Extra",
                         L"source:ovq_extra"};
 
 class PulseLayerTest : public testing::Test {
@@ -253,7 +267,7 @@ TEST_P(PulseDirectionTest, VolumeScalarIsTheServersVolumeOverNorm) {
 
 TEST_P(PulseDirectionTest, AddedRemovedAndDefaultChangesReachTheListener) {
     const Direction& d = GetParam();
-    const std::string module = Load(d.extraModule);
+    const std::string module = Load(OnPipeWire() ? d.extraModuleOnPipeWire : d.extraModule);
     ASSERT_FALSE(module.empty());
     ASSERT_TRUE(client.WaitFor(Notification::Kind::added, d.extraId));
     std::vector<Listed> expected = d.listed;

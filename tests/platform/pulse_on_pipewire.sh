@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs the sound server tests again on PipeWire's pulse server, where a
+# default change lands after the call that asked for it. Starts PipeWire,
+# WirePlumber and pipewire-pulse in a fresh private home with the devices the
+# tests expect: sinks ovq_sink_1..3, virtual sources ovq_source_1..2.
+# Usage: pulse_on_pipewire.sh TEST-BINARY   (exit 77: PipeWire not installed)
+set -euo pipefail
+tests=$1
+here=$(cd "$(dirname "$0")" && pwd)
+command -v pipewire-pulse >/dev/null && command -v wireplumber >/dev/null || exit 77
+source "$here/../../scripts/lib/services.sh"
+
+trap ovq_stop_services EXIT
+ovq_private_home
+ovq_start_bus
+unset PULSE_SERVER
+pipewire >"$OVQ_TMP/pipewire.log" 2>&1 &
+OVQ_PIDS+=($!)
+ovq_wait_for 20 test -S "$XDG_RUNTIME_DIR/pipewire-0"
+wireplumber >"$OVQ_TMP/wireplumber.log" 2>&1 &
+OVQ_PIDS+=($!)
+pipewire-pulse >"$OVQ_TMP/pipewire-pulse.log" 2>&1 &
+OVQ_PIDS+=($!)
+ovq_wait_for 20 pactl info
+
+# Made as PipeWire nodes: pipewire-pulse's module arguments cut a
+# description at its first blank.
+node() {  # name, description, media class
+  pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=$1
+    node.description=\"$2\" media.class=$3 object.linger=true audio.position=[FL FR] }" >/dev/null
+}
+for i in 1 2 3; do node ovq_sink_$i "Test Sink $i" Audio/Sink; done
+for i in 1 2; do node ovq_source_$i "Test Source $i" Audio/Source/Virtual; done
+# WirePlumber picks the defaults once it has seen the devices.
+ovq_wait_for 20 sh -c '[ "$(pactl list short sinks | wc -l)" -eq 3 ] &&
+  [ "$(pactl get-default-sink)" = ovq_sink_1 ] && [ "$(pactl get-default-source)" = ovq_source_1 ]'
+
+# The restart tests bring a server of their own, which is not this one.
+"$tests" --gtest_filter='-PulseRestartTest.*:PulseNoServerTest.*'
