@@ -202,6 +202,18 @@ void WindowProbe::ActivateFromTaskbar(Window window) {
     XFlush(display);
 }
 
+void WindowProbe::RequestClose(Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = AtomOf("_NET_CLOSE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager or taskbar
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
 void WindowProbe::Withdraw(Window window) {
     XWithdrawWindow(display, window, DefaultScreen(display));
     XFlush(display);

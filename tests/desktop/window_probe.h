@@ -41,6 +41,8 @@ class WindowProbe {
     // What a taskbar or pager does when the user picks a window: the window
     // manager restores and focuses it.
     void ActivateFromTaskbar(Window window);
+    // What a taskbar's close does: the window manager asks the client to close.
+    void RequestClose(Window window);
     // Unmaps the window and tells the window manager, which lets go of it.
     void Withdraw(Window window);
     // True once the window's client has handled every event sent to it before

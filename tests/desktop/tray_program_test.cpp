@@ -1,0 +1,310 @@
+// The tray icon of the real program, as a tray host on the session bus of
+// scripts/test-env.sh sees it (a small watcher of the test's own), and what it
+// does to the program's window under the X server and window manager there.
+// Each test runs its own copy of the program in a directory of its own.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/resources.h"
+#include "sni_watcher.h"
+#include "tray_item_client.h"
+#include "window_probe.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto startTimeout = 20s;
+constexpr auto timeout = 10s;
+constexpr const char* dockedSettings =
+    "[ApplicationSettings][ApplicationSettings]\ndocked=1\nautostart=0\n";
+constexpr const char* noHostLine =
+    "No system tray to show the tray icon in: the docked window keeps its taskbar button and "
+    "minimises instead of hiding.";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A copy of the executable beside its fonts, started with its standard output
+// and error in files.
+class RunningProgram {
+  public:
+    explicit RunningProgram(const std::string& settings) {
+        char pattern[] = "/tmp/oviquel-tray-XXXXXX";
+        directory = mkdtemp(pattern);
+        const fs::path built = OVIQUEL_PROGRAM;
+        for (const auto& entry : fs::directory_iterator(built.parent_path())) {
+            if (entry.path().extension() == ".ttf") fs::copy(entry.path(), directory);
+        }
+        fs::copy(built, directory / "oviquel");
+        if (!settings.empty()) std::ofstream(directory / "imgui.ini") << settings;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (directory / "out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (directory / "err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string path = directory / "oviquel";
+        char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments, environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~RunningProgram() {
+        if (pid > 0 && !status) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(directory);
+    }
+
+    // The exit status, or 128 + the signal that ended it; none while it runs.
+    std::optional<int> WaitForExit(std::chrono::milliseconds limit) {
+        const Clock::time_point deadline = Clock::now() + limit;
+        while (!status && Clock::now() < deadline) {
+            int raw = 0;
+            if (waitpid(pid, &raw, WNOHANG) == pid) {
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            } else {
+                usleep(20'000);
+            }
+        }
+        return status;
+    }
+
+    std::string Output() const { return ReadFile(directory / "out"); }
+    std::string Errors() const { return ReadFile(directory / "err"); }
+    fs::path Settings() const { return directory / "imgui.ini"; }
+
+    pid_t pid = -1;
+
+  private:
+    fs::path directory;
+    std::optional<int> status;
+};
+
+class TrayProgramTest : public testing::Test {
+  protected:
+    // The program with its window up and, with a tray host, its item.
+    void Start(const std::string& settings = "") {
+        program.emplace(settings);
+        ASSERT_GT(program->pid, 0);
+        window = probe.WaitForWindowOf(program->pid, startTimeout);
+        ASSERT_NE(window, None) << "no window; standard error:\n" << program->Errors();
+        ASSERT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout));
+        // Drawing, so past application start, whose own hide and show do not
+        // count as losing the focus.
+        ASSERT_TRUE(probe.WaitForFrames(window, 2, timeout));
+    }
+
+    void StartWithItem(const std::string& settings = "") {
+        ASSERT_TRUE(watcher.Start());
+        Start(settings);
+        item = watcher.WaitForItem(timeout);
+        ASSERT_TRUE(item.has_value()) << "the tray icon did not register";
+    }
+
+    void TearDown() override {
+        if (HasFailure() && program) {
+            std::cout << "program output:\n"
+                      << program->Output() << "\nerrors:\n"
+                      << program->Errors() << std::endl;
+        }
+    }
+
+    bool IsShown() { return probe.IsMapped(window) && probe.HasFocus(window); }
+
+    bool IsToolWindow() {
+        return probe.HasAtom(window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY") &&
+               probe.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
+    }
+
+    bool IsNormalWindow() {
+        return probe.HasAtom(window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL") &&
+               !probe.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
+    }
+
+    WindowProbe probe;
+    TrayItemClient client;
+    SniWatcher watcher;
+    std::optional<RunningProgram> program;
+    Window window = None;
+    std::optional<std::string> item;
+};
+
+// The icon as the item must carry it: A, R, G, B per pixel, in that byte order.
+std::vector<uint8_t> NetworkOrderArgb(const IconImage& image) {
+    std::vector<uint8_t> argb;
+    for (int i = 0; i < image.width * image.height; ++i) {
+        const unsigned char* rgba = image.rgba + 4 * i;
+        argb.insert(argb.end(), {rgba[3], rgba[0], rgba[1], rgba[2]});
+    }
+    return argb;
+}
+
+const IconImage* ProgramIcon(int size) {
+    for (int i = 0; i < programIconImageCount; ++i) {
+        if (programIconImages[i].width == size) return &programIconImages[i];
+    }
+    return nullptr;
+}
+
+TEST_F(TrayProgramTest, RegistersWithItsTooltipIconAndWindow) {
+    StartWithItem();
+    const auto toolTip = client.GetToolTip(*item);
+    ASSERT_TRUE(toolTip.has_value());
+    EXPECT_EQ(toolTip->title, "uwu");
+
+    const IconImage* icon = ProgramIcon(32);
+    ASSERT_NE(icon, nullptr);
+    const auto pixmaps = client.GetPixmaps(*item, "IconPixmap");
+    ASSERT_TRUE(pixmaps.has_value());
+    ASSERT_EQ(pixmaps->size(), 1u);
+    EXPECT_EQ(pixmaps->front().width, 32);
+    EXPECT_EQ(pixmaps->front().height, 32);
+    EXPECT_TRUE(pixmaps->front().bytes == NetworkOrderArgb(*icon))
+        << "the pixmap is not the icon in ARGB32 network byte order";
+
+    EXPECT_EQ(client.GetString(*item, "Title"), "Oviquel");
+    EXPECT_EQ(client.GetString(*item, "Category"), "ApplicationStatus");
+    EXPECT_EQ(client.GetString(*item, "Status"), "Active");
+    EXPECT_EQ(client.GetBool(*item, "ItemIsMenu"), false);  // a left click is an Activate
+    EXPECT_EQ(client.GetInt(*item, "WindowId"), static_cast<int32_t>(window));
+}
+
+TEST_F(TrayProgramTest, ActivateBringsTheHiddenDockedWindowBack) {
+    StartWithItem(dockedSettings);
+    ASSERT_TRUE(IsToolWindow());
+    probe.OpenOtherWindow();
+    ASSERT_TRUE(probe.WaitUntil([&] { return !probe.IsMapped(window); }, timeout))
+        << "the docked window did not hide when the focus moved away";
+
+    ASSERT_TRUE(client.Call(*item, "Activate"));
+    EXPECT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout));
+    EXPECT_TRUE(probe.WaitForFrames(window, 3, timeout)) << "the window shows, but draws nothing";
+    EXPECT_TRUE(IsToolWindow());
+}
+
+TEST_F(TrayProgramTest, RegistersAgainWhenTheWatcherComesBack) {
+    StartWithItem();
+    watcher.Stop();
+    SniWatcher restarted;
+    ASSERT_TRUE(restarted.Start());
+    EXPECT_EQ(restarted.WaitForItem(timeout), item);
+}
+
+enum class Ending { CloseRequest, Sigterm, Sigint };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TrayProgramEndingTest : public TrayProgramTest,
+                              public testing::WithParamInterface<EndingCase> {};
+
+// Ended from a taskbar or by a signal, the program shuts down as its close
+// button does it.
+TEST_P(TrayProgramEndingTest, RemovesItsIconAndWritesTheSettings) {
+    StartWithItem();
+    switch (GetParam().ending) {
+        case Ending::CloseRequest:
+            probe.RequestClose(window);
+            break;
+        case Ending::Sigterm:
+            kill(program->pid, SIGTERM);
+            break;
+        case Ending::Sigint:
+            kill(program->pid, SIGINT);
+            break;
+    }
+    EXPECT_EQ(program->WaitForExit(timeout), 0);
+    EXPECT_TRUE(watcher.WaitForNoItem(timeout)) << "the tray icon is still registered";
+    EXPECT_NE(ReadFile(program->Settings()).find("[ApplicationSettings][ApplicationSettings]"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TrayProgramEndingTest,
+                         testing::Values(EndingCase{"CloseRequest", Ending::CloseRequest},
+                                         EndingCase{"Sigterm", Ending::Sigterm},
+                                         EndingCase{"Sigint", Ending::Sigint}),
+                         [](const testing::TestParamInfo<EndingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct NoHostCase {
+    const char* name;
+    bool watcherWithoutHost;  // a watcher on the bus, but nothing shows its items
+};
+
+void PrintTo(const NoHostCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TrayProgramNoHostTest : public TrayProgramTest,
+                              public testing::WithParamInterface<NoHostCase> {};
+
+// Without a tray host nothing could bring a hidden window back, so the docked
+// window stays a normal one that minimises to the taskbar, and the program
+// says why. Once a tray host comes, the tray icon takes over.
+TEST_P(TrayProgramNoHostTest, DockedWindowMinimisesToTheTaskbarUntilATrayHostComes) {
+    SniWatcher hostless(false);
+    if (GetParam().watcherWithoutHost) {
+        ASSERT_TRUE(hostless.Start());
+    }
+    Start(dockedSettings);
+    EXPECT_NE(program->Output().find(noHostLine), std::string::npos) << program->Output();
+    EXPECT_TRUE(IsNormalWindow());
+
+    probe.OpenOtherWindow();
+    ASSERT_TRUE(probe.WaitUntil([&] { return probe.IsIconic(window); }, timeout))
+        << "the docked window did not minimise when the focus moved away";
+    EXPECT_TRUE(IsNormalWindow()) << "minimised, it has left the taskbar";
+    probe.ActivateFromTaskbar(window);
+    ASSERT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout))
+        << "the taskbar could not bring the window back";
+    EXPECT_TRUE(probe.WaitForFrames(window, 3, timeout));
+
+    hostless.Stop();
+    ASSERT_TRUE(watcher.Start());
+    EXPECT_TRUE(watcher.WaitForItem(timeout).has_value());
+    EXPECT_TRUE(probe.WaitUntil([&] { return IsToolWindow(); }, timeout))
+        << "with a tray host, the docked window still has its taskbar button";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TrayProgramNoHostTest,
+                         testing::Values(NoHostCase{"NoWatcher", false},
+                                         NoHostCase{"WatcherWithoutHost", true}),
+                         [](const testing::TestParamInfo<NoHostCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
