@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
+#include "remove_file_spec_cases.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ TEST(ExecutablePath, PathAndDirectoryOfTheRunningTest)
     EXPECT_EQ(path.find(L"util_tests", directory.size()), directory.size() + 1);
 }
 
-struct RemoveCase {
-    std::wstring path;
-    HRESULT result;
-    std::wstring after;
-};
 
 class RemoveFileSpecTest : public testing::TestWithParam<RemoveCase> {};
 
@@ -38,16 +34,6 @@ TEST_P(RemoveFileSpecTest, RemovesTheLastElementAndKeepsARoot)
     EXPECT_EQ(std::wstring(text.c_str()), c.after);
 }
 
-#ifdef _WIN32
-INSTANTIATE_TEST_SUITE_P(Paths, RemoveFileSpecTest,
-                         testing::Values(RemoveCase{L"C:\\Tools\\prog.exe", S_OK, L"C:\\Tools"},
-                                         RemoveCase{L"C:\\prog.exe", S_OK, L"C:\\"},
-                                         RemoveCase{L"C:\\", S_FALSE, L"C:\\"}));
-#else
-INSTANTIATE_TEST_SUITE_P(Paths, RemoveFileSpecTest,
-                         testing::Values(RemoveCase{L"/opt/tools/prog", S_OK, L"/opt/tools"},
-                                         RemoveCase{L"/prog", S_OK, L"/"},
-                                         RemoveCase{L"/", S_FALSE, L"/"}));
-#endif
+INSTANTIATE_TEST_SUITE_P(Paths, RemoveFileSpecTest, testing::ValuesIn(RemoveFileSpecCases()));
 
 }  // namespace
