@@ -18,12 +18,10 @@
 //   CallNextHookEx: the calling thread's hooks, the last installed first.
 // - SendMessageW: the hooks see the message, then WM_SETICON sets the window's
 //   icon (x11_window.cpp); other messages do nothing and return 0.
-// - RegisterWindowMessageW: one message number from 0xC000 up per name, the
-//   same for the same name, for this process (no other program here sends
-//   them).
-// - RegisterWindowMessageW: one id from 0xC000 up per name (compared exactly,
-//   where Windows ignores case). Nothing sends "TaskbarCreated" here: the
-//   item registers itself again whenever a new watcher appears.
+// - RegisterWindowMessageW: one id from 0xC000 up per name, for this process
+//   (compared exactly, where Windows ignores case). Nothing sends
+//   "TaskbarCreated" here: the item registers itself again whenever a new
+//   watcher appears.
 // Does not provide: NIM_MODIFY, balloons, more than one icon at a time, hooks
 // of other kinds or for other threads, NIN_SELECT and the hover events.
 #include "platform/system.h"
@@ -206,27 +204,6 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
     const auto [entry, added] =
         messages.try_emplace(name, 0xC000 + static_cast<UINT>(messages.size()));
     return entry->second;
-}
-
-UINT RegisterWindowMessageW(LPCWSTR name)
-{
-    constexpr UINT first = 0xC000, last = 0xFFFF;
-    if (name == nullptr || *name == L'\0') {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    static std::mutex mutex;
-    static std::vector<std::wstring> names;
-    std::lock_guard<std::mutex> lock(mutex);
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) return first + static_cast<UINT>(i);
-    }
-    if (names.size() > last - first) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
-    names.emplace_back(name);
-    return first + static_cast<UINT>(names.size() - 1);
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
