@@ -305,15 +305,34 @@ INSTANTIATE_TEST_SUITE_P(Directions, PulseDirectionTest, testing::Values(render,
                              return info.param.name;
                          });
 
-TEST_F(PulseLayerTest, PeakRisesWhileATonePlaysAndFallsBackAfter) {
+struct Metered {
+    const char* name;
+    std::wstring id;
+    const char* playInto;
+    std::string module;  // what makes the endpoint, if the environment has none
+};
+
+void PrintTo(const Metered& metered, std::ostream* out) {
+    *out << metered.name;
+}
+
+class PulseMeterTest : public PulseLayerTest, public testing::WithParamInterface<Metered> {};
+
+TEST_P(PulseMeterTest, PeakRisesWhileATonePlaysAndFallsBackAfter) {
+    const Metered& m = GetParam();
+    if (!m.module.empty()) {
+        ASSERT_FALSE(Load(m.module).empty());
+        ASSERT_TRUE(client.WaitFor(Notification::Kind::added, m.id));
+    }
     Ref<IAudioMeterInformation> meter =
-        Activate<IAudioMeterInformation>(L"sink:ovq_sink_1", IID_IAudioMeterInformation);
+        Activate<IAudioMeterInformation>(m.id, IID_IAudioMeterInformation);
     float peak = -1.0f;
     ASSERT_EQ(meter->GetPeakValue(&peak), S_OK);
     EXPECT_EQ(peak, 0.0f);  // nothing has arrived yet
 
-    std::thread tone([] {
-        Shell("sox -q -n -t wav - synth 2 sine 440 2>/dev/null | paplay --device=ovq_sink_1");
+    std::thread tone([&] {
+        Shell(std::string("sox -q -n -t wav - synth 2 sine 440 2>/dev/null | paplay --device=") +
+              m.playInto);
     });
     // Read as the table does, once a frame.
     EXPECT_TRUE(Eventually([&] { return meter->GetPeakValue(&peak) == S_OK && peak > 0.1f; }))
@@ -322,6 +341,15 @@ TEST_F(PulseLayerTest, PeakRisesWhileATonePlaysAndFallsBackAfter) {
     EXPECT_TRUE(Eventually([&] { return meter->GetPeakValue(&peak) == S_OK && peak < 0.01f; }))
         << peak;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Endpoints, PulseMeterTest,
+    testing::Values(Metered{"Sink", L"sink:ovq_sink_1", "ovq_sink_1", ""},
+                    // A capture endpoint that hears what plays into a sink.
+                    Metered{"Source", L"source:ovq_heard", "ovq_sink_3",
+                            "module-remap-source master=ovq_sink_3.monitor source_name=ovq_heard "
+                            "source_properties=device.description=Heard"}),
+    [](const testing::TestParamInfo<Metered>& info) { return info.param.name; });
 
 TEST_F(PulseLayerTest, MeterStreamsOpenOnReadAndCloseWhenNobodyReads) {
     using Sources = std::vector<std::string>;

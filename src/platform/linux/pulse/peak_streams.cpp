@@ -2,8 +2,11 @@
 // or on the source, asking the server for peaks only (PA_STREAM_PEAK_DETECT:
 // one float per fragment, at a low rate). A stream is opened at the first
 // read and closed once nobody has read it for a second, so an idle or hidden
-// window costs the server nothing. The streams never keep a device from
-// suspending; a suspended device sends no data, and its peak reads 0.0.
+// window costs the server nothing. A sink's meter never wakes a suspended
+// sink: it has nothing playing, so its peak is 0.0 anyway (a device that
+// sends no data reads 0.0). A source's meter does wake its source while the
+// window reads it, as the desktop's mixer does: a microphone's level is what
+// the meter is there to show.
 #include <chrono>
 #include <cmath>
 
@@ -92,10 +95,10 @@ void PulseServer::OpenPeakStream(Endpoint& endpoint) {
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<uint32_t>(-1);
     buffer.fragsize = sizeof(float);  // every peak as soon as it is made
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
-                                       PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
-    if (pa_stream_connect_record(stream, endpoint.peakSource.c_str(), &buffer, flags) < 0) {
+    unsigned flags = PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
+    if (endpoint.kind == EndpointKind::sink) flags |= PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND;
+    if (pa_stream_connect_record(stream, endpoint.peakSource.c_str(), &buffer,
+                                 static_cast<pa_stream_flags_t>(flags)) < 0) {
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         ReapLater(stream);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 
-#include <pulse/error.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
 #include <pulse/proplist.h>
@@ -36,14 +35,15 @@ struct Completion {
     std::mutex mutex;
     std::condition_variable finished;
     int pending;
-    bool failed = false;
+    bool failed = false;     // the server refused
+    bool cancelled = false;  // the connection went first
 
     explicit Completion(int operations) : pending(operations) {}
 
-    void Finish(bool ok) {
+    void Finish(bool done) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!ok) failed = true;
+            if (!done) cancelled = true;
             --pending;
         }
         finished.notify_all();
@@ -636,6 +636,7 @@ HRESULT PulseServer::SetDefault(const std::wstring& id) {
     }
     if (!completion->Wait()) return timeoutResult;
     std::lock_guard<std::mutex> lock(completion->mutex);
+    if (completion->cancelled) return AUDCLNT_E_SERVICE_NOT_RUNNING;
     return completion->failed ? E_NOTFOUND : S_OK;
 }
 
