@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/linux/frame_wake.h"
+
 NotificationDispatcher::NotificationDispatcher()
     : queue(std::make_shared<Queue>()), thread(Run, queue) {}
 
@@ -67,6 +69,8 @@ void NotificationDispatcher::Run(std::shared_ptr<Queue> queue) {
             Deliver(client, event);
             client->Release();
         }
+        // Once the clients have changed their lists, the window may show it.
+        WakeFrameLoop();
         lock.lock();
     }
 }

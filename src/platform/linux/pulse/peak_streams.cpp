@@ -150,6 +150,7 @@ void PulseServer::OnPeakStreamState(pa_stream* stream, void* userdata) {
     pa_stream_set_read_callback(stream, nullptr, nullptr);
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     self->ReapLater(stream);
+    KeptValueChanged();
 }
 
 void PulseServer::OnPeakData(pa_stream* stream, size_t, void* userdata) {

@@ -428,8 +428,8 @@ void PulseServer::UpdateCard(const pa_card_info& info) {
                                                        {EndpointKind::cardSource, sides.capture}};
         for (const auto& [kind, listed] : parts) {
             if (listed) {
-                Upsert(EndpointFor(kind, info.name), info.index, description,
-                       DEVICE_STATE_DISABLED, nullptr, "", events);
+                Upsert(EndpointFor(kind, info.name), info.index, description, DEVICE_STATE_DISABLED,
+                       nullptr, "", events);
             } else {
                 MarkAbsentIfPresent(kind, info.name, events);
             }
@@ -507,8 +507,7 @@ void PulseServer::MarkAbsent(Endpoint& endpoint, Events& events) {
     events.push_back({EndpointEvent::Kind::removed, endpoint.id});
 }
 
-void PulseServer::MarkAbsentIfPresent(EndpointKind kind, const std::string& name,
-                                      Events& events) {
+void PulseServer::MarkAbsentIfPresent(EndpointKind kind, const std::string& name, Events& events) {
     auto found = endpoints.find(MakeEndpointId(kind, name));
     if (found != endpoints.end() && found->second->present) MarkAbsent(*found->second, events);
 }

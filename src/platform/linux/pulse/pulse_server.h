@@ -32,6 +32,7 @@
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
+#include "platform/linux/frame_wake.h"
 #include "platform/linux/pulse/endpoint.h"
 #include "platform/linux/pulse/notification_dispatcher.h"
 
@@ -130,9 +131,9 @@ class PulseServer {
     static void OnPeakTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                             void* self);
 
-    // Where the frame loop will be woken once it renders on demand: every
-    // change of a kept peak or volume passes here.
-    static void KeptValueChanged() {}
+    // Every change of a kept peak or volume passes here: the frame loop
+    // draws only when woken.
+    static void KeptValueChanged() { WakeFrameLoop(); }
 
     // Owned by the main loop; touched under its lock.
     pa_threaded_mainloop* loop = nullptr;
