@@ -353,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PulseLayerTest, MeterStreamsOpenOnReadAndCloseWhenNobodyReads) {
     using Sources = std::vector<std::string>;
-    ASSERT_EQ(RecordedSources(), Sources{});
+    // A meter of an earlier test's process may still be closing.
+    ASSERT_TRUE(Eventually([] { return RecordedSources().empty(); }));
     Ref<IAudioMeterInformation> sinkMeter =
         Activate<IAudioMeterInformation>(L"sink:ovq_sink_2", IID_IAudioMeterInformation);
     Ref<IAudioMeterInformation> sourceMeter =
