@@ -196,6 +196,28 @@ TEST_F(TrayProgramTest, RegistersWithItsTooltipIconAndWindow) {
     EXPECT_EQ(client.GetInt(*item, "WindowId"), static_cast<int32_t>(window));
 }
 
+// The window icons: 64 pixels for the big one, 32 for both small ones.
+TEST_F(TrayProgramTest, WindowCarriesTheProgramIconInBothSizes) {
+    Start();
+    const std::vector<WindowIcon> icons = probe.Icons(window);
+    ASSERT_EQ(icons.size(), 2u);
+    for (const WindowIcon& shown : icons) {
+        SCOPED_TRACE(shown.width);
+        const IconImage* icon = ProgramIcon(shown.width);
+        ASSERT_NE(icon, nullptr);
+        ASSERT_EQ(shown.height, icon->height);
+        std::vector<uint32_t> expected;
+        for (int i = 0; i < icon->width * icon->height; ++i) {
+            const unsigned char* rgba = icon->rgba + 4 * i;
+            expected.push_back(uint32_t{rgba[3]} << 24 | uint32_t{rgba[0]} << 16 |
+                               uint32_t{rgba[1]} << 8 | rgba[2]);
+        }
+        EXPECT_TRUE(shown.pixels == expected);
+    }
+    EXPECT_NE(icons[0].width, icons[1].width);
+    EXPECT_EQ(icons[0].width + icons[1].width, 96);  // 64 and 32
+}
+
 TEST_F(TrayProgramTest, ActivateBringsTheHiddenDockedWindowBack) {
     StartWithItem(dockedSettings);
     ASSERT_TRUE(IsToolWindow());

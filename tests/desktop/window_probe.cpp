@@ -129,6 +129,34 @@ bool WindowProbe::HasAtom(Window window, const char* property, const char* atom)
     return false;
 }
 
+std::vector<WindowIcon> WindowProbe::Icons(Window window) {
+    std::vector<WindowIcon> icons;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, AtomOf("_NET_WM_ICON"), 0, 1 << 20, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        return icons;
+    }
+    // Format 32 comes as longs: width, height, then the pixels, per image.
+    const long* values = reinterpret_cast<long*>(data);
+    for (unsigned long i = 0; i + 2 <= count;) {
+        WindowIcon icon;
+        icon.width = static_cast<int>(values[i]);
+        icon.height = static_cast<int>(values[i + 1]);
+        const unsigned long size = static_cast<unsigned long>(icon.width) * icon.height;
+        i += 2;
+        for (unsigned long j = 0; j < size && i < count; ++j, ++i) {
+            icon.pixels.push_back(static_cast<uint32_t>(values[i]));
+        }
+        icons.push_back(std::move(icon));
+    }
+    XFree(data);
+    return icons;
+}
+
 bool WindowProbe::WaitUntil(const std::function<bool()>& condition,
                             std::chrono::milliseconds timeout, const Pump& pump) {
     const Clock::time_point deadline = Clock::now() + timeout;

@@ -4,11 +4,19 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <X11/Xlib.h>
+
+// One image of a window's _NET_WM_ICON: pixels as A << 24 | R << 16 | G << 8 | B.
+struct WindowIcon {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
 
 class WindowProbe {
   public:
@@ -27,6 +35,7 @@ class WindowProbe {
     // The atoms' names in a property of type ATOM, such as _NET_WM_STATE.
     std::vector<std::string> Atoms(Window window, const char* property);
     bool HasAtom(Window window, const char* property, const char* atom);
+    std::vector<WindowIcon> Icons(Window window);
 
     // Re-checks condition until it holds or the time is up.
     bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
