@@ -11,6 +11,7 @@
 #include "platform/linux/linux_system.h"
 #endif
 
+#include "platform/frame_wake.h"
 #include "platform/native_window.h"
 #include "platform/termination.h"
 #include "platform/tray_host.h"

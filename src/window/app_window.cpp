@@ -1,8 +1,10 @@
 #include "window/app_window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <imgui.h>
+#include <imgui_internal.h>  // the settings' save timer
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_vulkan.h>
 #define GLFW_INCLUDE_VULKAN
@@ -10,6 +12,7 @@
 
 #include "platform/system.h"
 #include "window/frame_rendering.h"
+#include "window/frame_snapshot.h"
 #include "window/size_request.h"
 #include "window/vulkan_context.h"
 #include "window/vulkan_rules.h"
@@ -67,16 +70,18 @@ void UploadFontTexture() {
 }
 
 // A rebuild asked for while the window has no area waits for a later pass.
-void RebuildSwapchainIfAsked(GLFWwindow* window) {
-    if (!swapChainRebuild) return;
+// True when the swapchain is new, and so holds no picture yet.
+bool RebuildSwapchainIfAsked(GLFWwindow* window) {
+    if (!swapChainRebuild) return false;
     const WindowSize size = FramebufferSize(window);
-    if (size.width <= 0 || size.height <= 0) return;
+    if (size.width <= 0 || size.height <= 0) return false;
     ImGui_ImplVulkan_SetMinImageCount(minImageCount);
     ImGui_ImplVulkanH_CreateOrResizeWindow(
         vulkanContext.instance, vulkanContext.physicalDevice, vulkanContext.device, &mainWindowData,
         vulkanContext.queueFamily, vulkanContext.allocator, size.width, size.height, minImageCount);
     mainWindowData.FrameIndex = 0;
     swapChainRebuild = false;
+    return true;
 }
 
 // The draw callback's wanted size is in framebuffer pixels; GLFW sizes the
@@ -98,14 +103,119 @@ bool Minimised(GLFWwindow* window, const ImDrawData* imguiDrawData) {
            glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
 }
 
-void RenderAndPresent(GLFWwindow* window, const DrawData& drawData) {
+enum class Pass { minimised, unchanged, presented, failed };
+
+// Renders and presents the frame only when it would change what the screen
+// shows; the screen keeps the last presented frame otherwise.
+Pass RenderAndPresentIfChanged(GLFWwindow* window, const DrawData& drawData,
+                               FrameSnapshot& screen) {
     ImGui::Render();
     ImDrawData* imguiDrawData = ImGui::GetDrawData();
-    if (Minimised(window, imguiDrawData)) return;  // nothing to draw into
+    if (Minimised(window, imguiDrawData)) {
+        // Nothing to draw into; what was shown may be gone once it is back.
+        screen.Forget();
+        return Pass::minimised;
+    }
 
     mainWindowData.ClearValue = PremultipliedClearValue(drawData.clearColor);
+    const VkClearColorValue& clear = mainWindowData.ClearValue.color;
+    const ImVec4 clearColor(clear.float32[0], clear.float32[1], clear.float32[2], clear.float32[3]);
+    if (!screen.Differs(*imguiDrawData, clearColor)) return Pass::unchanged;
+
     RenderFrame(mainWindowData, imguiDrawData);
     if (!swapChainRebuild) PresentFrame(mainWindowData);
+    if (swapChainRebuild) {
+        screen.Forget();
+        return Pass::failed;
+    }
+    screen.Keep(*imguiDrawData, clearColor);
+    return Pass::presented;
+}
+
+// The window system asks for the window's picture again (an expose on X11,
+// WM_PAINT on Windows): what was on the screen is lost.
+bool repaintAsked = false;
+
+void OnWindowRefresh(GLFWwindow*) {
+    repaintAsked = true;
+}
+
+// What ImGui has been told of the keyboard and the mouse, to see whether the
+// last events brought input. Input can change ImGui's state without changing
+// the frame it is in (the mouse cursor's shape follows a frame later), so a
+// pass with input is followed by another at once.
+struct InputState {
+    ImVec2 mousePos;
+    bool mouseDown[5];
+    bool keysDown[512];
+    bool modifiers[4];
+
+    static InputState Of(const ImGuiIO& io) {
+        InputState state = {};
+        state.mousePos = io.MousePos;
+        std::copy(std::begin(io.MouseDown), std::end(io.MouseDown), state.mouseDown);
+        std::copy(std::begin(io.KeysDown), std::end(io.KeysDown), state.keysDown);
+        state.modifiers[0] = io.KeyCtrl;
+        state.modifiers[1] = io.KeyShift;
+        state.modifiers[2] = io.KeyAlt;
+        state.modifiers[3] = io.KeySuper;
+        return state;
+    }
+    bool AnyHeld() const {
+        return std::find(std::begin(mouseDown), std::end(mouseDown), true) != std::end(mouseDown) ||
+               std::find(std::begin(keysDown), std::end(keysDown), true) != std::end(keysDown);
+    }
+    bool operator==(const InputState& other) const {
+        return mousePos.x == other.mousePos.x && mousePos.y == other.mousePos.y &&
+               std::equal(std::begin(mouseDown), std::end(mouseDown), other.mouseDown) &&
+               std::equal(std::begin(keysDown), std::end(keysDown), other.keysDown) &&
+               std::equal(std::begin(modifiers), std::end(modifiers), other.modifiers);
+    }
+};
+
+static_assert(sizeof(ImGuiIO::MouseDown) == sizeof(InputState::mouseDown));
+static_assert(sizeof(ImGuiIO::KeysDown) == sizeof(InputState::keysDown));
+
+bool InputArrived(const ImGuiIO& io, InputState& last) {
+    const InputState now = InputState::Of(io);
+    const bool arrived = !(now == last) || io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f ||
+                         io.InputQueueCharacters.Size > 0;
+    last = now;
+    return arrived;
+}
+
+// While ImGui measures time itself (a held key repeating, a text cursor
+// blinking, a drag), it is given frames at the meters' rate.
+constexpr double animationInterval = 1.0 / 30.0;
+
+// A minimised window waits in the draw callback until the next event; this
+// only keeps the loop from spinning should the callback not wait.
+constexpr double minimisedInterval = 1.0 / 30.0;
+
+double WaitWithNothingMoving(const InputState& input) {
+    double wait = IdleFrameWait();
+    if (ImGui::IsAnyItemActive() || input.AnyHeld()) wait = std::min(wait, animationInterval);
+    // Changed settings are saved when ImGui's timer runs out, which only a
+    // frame can see.
+    const float saveIn = ImGui::GetCurrentContext()->SettingsDirtyTimer;
+    if (saveIn > 0.0f) wait = std::min(wait, static_cast<double>(saveIn));
+    return wait;
+}
+
+// No more frames than the display shows: the loop must not rely on
+// presentation to hold it back, which software drivers do not.
+double PresentInterval() {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+    return 1.0 / (mode != nullptr && mode->refreshRate > 0 ? mode->refreshRate : 60);
+}
+
+// Handles the events that come until then, without starting a pass.
+void HoldUntil(GLFWwindow* window, double time) {
+    for (double now = glfwGetTime(); now < time && !glfwWindowShouldClose(window);
+         now = glfwGetTime()) {
+        glfwWaitEventsTimeout(time - now);
+    }
 }
 
 }  // namespace
@@ -169,13 +279,32 @@ int32_t AppWindow::Run() {
     glfwShowWindow(window);
     UploadFontTexture();
 
+    // A frame is built when something may have changed: an event (input, the
+    // window, a wake from the platform layer), a follow-up to a frame that
+    // changed or had input, or the end of a wait. It is presented only when
+    // it would look different from the screen.
+    glfwSetWindowRefreshCallback(window, OnWindowRefresh);
+    SetFrameWake(glfwPostEmptyEvent);
+    FrameSnapshot screen;
+    InputState input = {};
+    const double presentInterval = PresentInterval();
+    double lastPresent = -presentInterval;
+    double wait = 0.0;  // 0: the next pass at once
     while (!glfwWindowShouldClose(window)) {
-        glfwPollEvents();
+        if (wait > 0.0) {
+            glfwWaitEventsTimeout(wait);
+        } else {
+            glfwPollEvents();
+        }
+        HoldUntil(window, lastPresent + presentInterval);
         DispatchPlatformMessages();
-        RebuildSwapchainIfAsked(window);
+        if (RebuildSwapchainIfAsked(window)) screen.Forget();
+        if (repaintAsked) screen.Forget();
+        repaintAsked = false;
 
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
+        const bool inputArrived = InputArrived(ImGui::GetIO(), input);
         const WindowSize size = FramebufferSize(window);
         drawData.width = static_cast<float>(size.width);
         drawData.height = static_cast<float>(size.height);
@@ -183,8 +312,24 @@ int32_t AppWindow::Run() {
 
         // Before rendering; the swapchain catches up once it is reported stale.
         ResizeOnRequest(window, drawData, size);
-        RenderAndPresent(window, drawData);
+        switch (RenderAndPresentIfChanged(window, drawData, screen)) {
+            case Pass::minimised:
+                wait = minimisedInterval;
+                break;
+            case Pass::presented:
+                lastPresent = glfwGetTime();
+                wait = 0.0;  // ImGui may settle over a few frames
+                break;
+            case Pass::failed:
+                wait = 0.0;  // a new swapchain, and the frame again
+                break;
+            case Pass::unchanged:
+                wait = inputArrived ? 0.0 : WaitWithNothingMoving(input);
+                break;
+        }
     }
+    // Other threads stop waking the loop before GLFW goes.
+    SetFrameWake(nullptr);
 
     // Teardown: the callbacks stop first.
     if (cleanupCallback) cleanupCallback(drawData);

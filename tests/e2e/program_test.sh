@@ -96,7 +96,16 @@ validation_layer_reports_no_error)
   export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
   start_program
   window=$(wait_for_window)
-  "$tool" frames "$window" 30 30 || fail "too few frames presented under the validation layer"
+  # A still window presents nothing, so a volume moving on the server gives
+  # the frames.
+  (while :; do pactl set-sink-volume ovq_sink_1 30%; pactl set-sink-volume ovq_sink_1 70%; done) &
+  mover=$!
+  frames_ok=1
+  "$tool" frames "$window" 30 30 || frames_ok=0
+  kill "$mover"
+  wait "$mover" 2>/dev/null || true
+  pactl set-sink-volume ovq_sink_1 100%
+  [ "$frames_ok" -eq 1 ] || fail "too few frames presented under the validation layer"
   close_and_expect_clean_exit "$window"
   if grep -q "Validation Error" "$work/out" "$work/err"; then fail "validation errors reported"; fi
   if grep -q "\[vulkan\] Error" "$work/err"; then fail "a Vulkan call failed"; fi

@@ -1,4 +1,5 @@
 #include "platform/system.h"
+#include "platform/linux/frame_wake.h"
 #include "platform/linux/ui_queue.h"
 
 #include <deque>
@@ -23,6 +24,8 @@ void PostUiMessage(std::function<void()> message)
 
 void DispatchPlatformMessages()
 {
+    // Changes from now on wake the loop again.
+    FrameWakeTaken();
     std::deque<std::function<void()>> pending;
     {
         std::lock_guard<std::mutex> lock(queueMutex);
