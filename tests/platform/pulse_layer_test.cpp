@@ -136,8 +136,7 @@ class PulseLayerTest : public testing::Test {
     void TearDown() override {
         registration.reset();
         for (const std::string& module : loadedModules) Shell("pactl unload-module " + module);
-        Shell("pactl set-default-sink " + savedSink);
-        Shell("pactl set-default-source " + savedSource);
+        RestoreDefaults(savedSink, savedSource);
         for (const Direction* direction : {&render, &capture}) {
             for (const Listed& listed : direction->listed) {
                 Shell(std::string("pactl set-") + direction->kind + "-volume " +

@@ -53,8 +53,7 @@ class PulseModelTest : public testing::Test {
             listener->Release();
         }
         for (const std::string& module : loadedModules) Shell("pactl unload-module " + module);
-        Shell("pactl set-default-sink " + savedSink);
-        Shell("pactl set-default-source " + savedSource);
+        RestoreDefaults(savedSink, savedSource);
         Shell("pactl set-sink-volume ovq_sink_1 100%");
     }
 

@@ -31,9 +31,13 @@ node() {  # name, description, media class
 }
 for i in 1 2 3; do node ovq_sink_$i "Test Sink $i" Audio/Sink; done
 for i in 1 2; do node ovq_source_$i "Test Source $i" Audio/Source/Virtual; done
-# WirePlumber picks the defaults once it has seen the devices.
 ovq_wait_for 20 sh -c '[ "$(pactl list short sinks | wc -l)" -eq 3 ] &&
-  [ "$(pactl get-default-sink)" = ovq_sink_1 ] && [ "$(pactl get-default-source)" = ovq_source_1 ]'
+  [ "$(pactl list short sources | grep -c ovq_source_)" -eq 2 ]'
+# The defaults the tests start from; WirePlumber applies them a moment later.
+pactl set-default-sink ovq_sink_1
+pactl set-default-source ovq_source_1
+ovq_wait_for 20 sh -c '[ "$(pactl get-default-sink)" = ovq_sink_1 ] &&
+  [ "$(pactl get-default-source)" = ovq_source_1 ]'
 
 # The restart tests bring a server of their own, which is not this one.
 "$tests" --gtest_filter='-PulseRestartTest.*:PulseNoServerTest.*'

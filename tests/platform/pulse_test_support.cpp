@@ -64,6 +64,15 @@ bool Eventually(const std::function<bool()>& check, std::chrono::milliseconds ti
     }
 }
 
+void RestoreDefaults(const std::string& sink, const std::string& source) {
+    Shell("pactl set-default-sink " + sink);
+    Shell("pactl set-default-source " + source);
+    Eventually([&] {
+        return Shell("pactl get-default-sink") == sink &&
+               Shell("pactl get-default-source") == source;
+    });
+}
+
 std::wstring TakeString(LPWSTR text) {
     std::wstring copy = text != nullptr ? text : L"";
     CoTaskMemFree(text);

@@ -25,6 +25,10 @@ std::vector<std::string> RecordedSources(const std::string& pactl = "pactl");
 // Polls check until it holds or the timeout passes; true if it held.
 bool Eventually(const std::function<bool()>& check, std::chrono::milliseconds timeout = 5s);
 
+// Puts the server's defaults back and waits until they hold: PipeWire's
+// pulse server applies them a moment after it answers.
+void RestoreDefaults(const std::string& sink, const std::string& source);
+
 // Owns one COM reference.
 template <class T>
 class Ref {
