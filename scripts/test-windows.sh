@@ -33,14 +33,17 @@ ovq_private_home
 ovq_start_x
 ovq_start_pulse 3 2
 
-# A persistent server, and Wine's own processes started here with their
-# output detached: started by the first test instead, they would inherit
-# ctest's pipes and ctest would wait for them until its timeout.
+# A persistent server (a leftover one of this prefix goes first), and Wine's
+# own processes started here with their output detached: started by the
+# first test instead, they would inherit ctest's pipes and ctest would wait
+# for them until its timeout.
+mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null && wineserver -w || true
+wineserver -p </dev/null >/dev/null 2>&1
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix"
   wineboot --init </dev/null >/dev/null 2>&1
 fi
-wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # Both sets run, whatever the first one's outcome.

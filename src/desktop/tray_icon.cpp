@@ -1,6 +1,8 @@
 // The notification-area icon: added at start with the program's small icon
 // and its tooltip, in the version-4 event form; a left-button release on it,
-// seen by a hook on the user-interface thread, brings the window back.
+// seen by a hook on the user-interface thread, brings the window back. When
+// the shell restarts ("TaskbarCreated" reaches the window), the same hook
+// adds the icon again and sets its version again.
 #include "desktop/tray_icon.h"
 
 #include <cstdio>
@@ -15,6 +17,19 @@ namespace {
 
 constexpr WORD programIconId = 109;
 constexpr UINT tooltipStringId = 112;
+
+// The record the icon was added with, kept for adding it again: a shell that
+// restarts has lost every icon, and in docked mode the tray icon is the only
+// way back to the window. No window once the icon has been removed.
+NOTIFYICONDATAW trayRecord = {};
+// Sent to every top-level window when the shell (re)starts its taskbar.
+UINT taskbarCreatedMessage = 0;
+
+void AddAndVersion(NOTIFYICONDATAW record) {
+    Shell_NotifyIconW(NIM_ADD, &record);
+    record.uVersion = NOTIFYICON_VERSION_4;
+    Shell_NotifyIconW(NIM_SETVERSION, &record);
+}
 
 }  // namespace
 
@@ -33,7 +48,8 @@ void SetWindowIcons(DrawData& drawData) {
 void SetUpTrayIcon(DrawData& drawData) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
 
-    NOTIFYICONDATAW data = {};
+    NOTIFYICONDATAW& data = trayRecord;
+    data = {};
     data.cbSize = sizeof(NOTIFYICONDATAW);
     data.hWnd = drawData.hwnd;
     data.uID = trayIconId;
@@ -46,9 +62,7 @@ void SetUpTrayIcon(DrawData& drawData) {
         PrintFailureLine("Failed to load tray icon text: ", GetLastError());
     }
 
-    Shell_NotifyIconW(NIM_ADD, &data);
-    data.uVersion = NOTIFYICON_VERSION_4;
-    Shell_NotifyIconW(NIM_SETVERSION, &data);
+    AddAndVersion(data);
 
     // Then the docked window minimises instead of hiding (OnWindowIconify).
     if (!TrayIconReachable()) {
@@ -60,6 +74,7 @@ void SetUpTrayIcon(DrawData& drawData) {
 }
 
 void InstallTrayHook() {
+    taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, TrayHookProc, GetModuleHandleW(nullptr),
                                          GetCurrentThreadId());
     if (hook == nullptr) PrintFailureLine("Failed to hook tray icon events: ", GetLastError());
@@ -71,6 +86,7 @@ void RemoveTrayIcon(DrawData& drawData) {
     data.hWnd = drawData.hwnd;
     data.uID = trayIconId;
     Shell_NotifyIconW(NIM_DELETE, &data);
+    trayRecord.hWnd = nullptr;
 }
 
 // Runs for every message sent to the thread's windows: a few comparisons,
@@ -82,6 +98,9 @@ LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
             LOWORD(sent->lParam) == WM_LBUTTONUP) {
             glfwShowWindow(currentDrawData->window);
             glfwRestoreWindow(currentDrawData->window);
+        } else if (sent->message == taskbarCreatedMessage && taskbarCreatedMessage != 0 &&
+                   trayRecord.hWnd != nullptr) {
+            AddAndVersion(trayRecord);
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -80,6 +80,9 @@ TEST_F(MenuBar, WindowButtonsOnlyWhenDockedAtTheRightEndOfTheBar) {
     EXPECT_EQ(closeRect.Min.y, minusRect.Min.y);
 }
 
+#ifndef _WIN32
+// Linux: the autostart entry is an XDG file. On Windows it is the Run key,
+// which tests/windows checks under Wine.
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -146,5 +149,6 @@ TEST_F(StoredSwitches, AutostartRegistersAtOnceAndReachesTheSettingsFileWithinTh
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_TRUE(SavedWithin("autostart=0")) << ReadFile(settingsFile);
 }
+#endif
 
 }  // namespace

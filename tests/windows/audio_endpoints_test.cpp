@@ -84,6 +84,19 @@ class WineAudio : public testing::Test {
             RegDeleteKeyValueW(HKEY_CURRENT_USER, winePulseKey, value);
     }
 
+    // The default endpoint's id as the system gives it now.
+    std::wstring SystemDefault(EDataFlow flow, ERole role) {
+        IMMDevice* device = nullptr;
+        std::wstring id;
+        if (data->enumerator->GetDefaultAudioEndpoint(flow, role, &device) == S_OK) {
+            LPWSTR text = nullptr;
+            if (device->GetId(&text) == S_OK) id = text;
+            CoTaskMemFree(text);
+            device->Release();
+        }
+        return id;
+    }
+
     std::vector<AudioDevice>& List(EDataFlow flow) {
         return flow == eRender ? data->playbackDevices : data->recordingDevices;
     }
@@ -175,12 +188,19 @@ TEST_P(DefaultChange, FlagsFollowTheSystemThroughTheListener) {
         }
         return true;
     };
+    // Wine tells only of a change: when a write was missed, the default goes
+    // back first (and the system says so) so that writing it again changes it.
+    const ERole role = c.console ? eConsole : eCommunications;
     bool seen = false;
-    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !seen; ++attempt) {
         ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, winePulseKey, c.registryValue, REG_SZ,
                                   id.c_str(), static_cast<DWORD>((id.size() + 1) * sizeof(WCHAR))),
                   ERROR_SUCCESS);
-        seen = WaitUntil(1000ms, moved);
+        seen = WaitUntil(2000ms, moved);
+        if (!seen) {
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, winePulseKey, c.registryValue);
+            WaitUntil(2000ms, [&] { return SystemDefault(c.flow, role) != id; });
+        }
     }
     EXPECT_TRUE(seen) << "no default change reached the lists";
 

@@ -7,7 +7,8 @@
 //   version-4 lParam, on the UI thread, through DispatchPlatformMessages.
 //   (shell.cpp, status_notifier_item.cpp)
 // - SetWindowsHookExW(WH_CALLWNDPROC, ..., current thread) / CallNextHookEx,
-//   SendMessageW (the hooks, then WM_SETICON: the window icon). (shell.cpp)
+//   SendMessageW (the hooks, then WM_SETICON: the window icon),
+//   RegisterWindowMessageW. (shell.cpp)
 // - ShowWindow (map / unmap; SW_SHOW raises and focuses), SetWindowLongPtrW
 //   with GWL_EXSTYLE (WS_EX_TOOLWINDOW = utility type, skip taskbar and pager).
 //   (x11_window.cpp)
@@ -115,3 +116,4 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 BOOL ShowWindow(HWND window, int command);
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+UINT RegisterWindowMessageW(LPCWSTR name);

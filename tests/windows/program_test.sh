@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The Windows executable as a user meets it: under Wine, on the X server,
+# window manager, Vulkan driver and sound server of scripts/test-windows.sh.
+# Wine shows tray icons in its own "Wine System Tray" window, which is mapped
+# only while it holds an icon; this prefix has no other program with one.
+# Usage: program_test.sh PROGRAM SHELL_TOOL CASE
+set -euo pipefail
+program=$1 shell_tool=$2 case=$3
+
+work=$(mktemp -d /tmp/oviquel-wine.XXXXXX)
+# A blank and a non-ASCII letter, as in a user's profile folder.
+app="$work/Oviquel Ü"
+app_pid=""
+finish() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -9 "$app_pid"; fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in out err; do [ -s "$work/$f" ] && { echo "--- program std$f:" >&2; cat "$work/$f" >&2; }; done
+  exit 1
+}
+
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+# Wine's console tools end their lines with CR LF.
+wine_tool() { wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+wine_tool reg delete "$run_key" /v VireloTool /f >/dev/null || true
+
+mkdir "$app" "$work/elsewhere"
+cp "$program" "$(dirname "$program")"/*.ttf "$app/"
+settings() {  # docked autostart: the section as the program writes it
+  printf '[ApplicationSettings][ApplicationSettings]\r\ndocked=%s\r\nautostart=%s\r\n\r\n' "$1" "$2"
+}
+# Started from another directory, as from a shortcut.
+start_program() {
+  (cd "$work/elsewhere" && exec wine "$app/oviquel.exe" >"$work/out" 2>"$work/err") &
+  app_pid=$!
+}
+
+visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+tray_shown() { visible '^Wine System Tray$'; }
+# Polls a condition, for at most 20 s.
+wait_until() {  # description, command...
+  local what=$1 deadline=$((SECONDS + 20)); shift
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "timed out waiting until $what"
+    sleep 0.1
+  done
+}
+program_alive() { kill -0 "$app_pid" 2>/dev/null; }
+window_shown() { program_alive || fail "the program ended early"; visible '^Oviquel$'; }
+window_id() {
+  wait_until "the window shows" window_shown
+  xdotool search --onlyvisible --name '^Oviquel$' | head -n 1
+}
+frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.* = //'; }
+
+wait_for_exit() {
+  wait_until "the program ends" eval '! program_alive'
+  status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  # Its standard streams are text: CR LF line ends.
+  sed -i 's/\r$//' "$work/out" "$work/err"
+}
+# As the close button does: independent of which window has the focus.
+close_and_expect_clean_exit() {
+  wine "$shell_tool" close </dev/null || fail "the close request could not be sent"
+  wait_for_exit
+  [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
+}
+
+# Every standard output line is an expected one: the missing Run value, and
+# Wine's missing peak meter once per endpoint.
+expect_only_known_lines() {
+  local unexpected
+  unexpected=$(grep -v -x -e 'Failed to get audio meter interface: 80004002' \
+    -e 'Failed to delete autostart key: 2' "$work/out" || true)
+  [ -z "$unexpected" ] || fail "unexpected output: $unexpected"
+  if grep -q -e 'Glfw Error' -e '\[vulkan\] Error' "$work/err"; then fail "errors on stderr"; fi
+}
+
+# imgui.ini beside the executable, ImGui's sections first, ours last, as text
+# (CR LF); none in the starting directory.
+expect_settings_written() {  # docked autostart
+  local file="$app/imgui.ini" expected
+  [ -f "$file" ] || fail "no imgui.ini beside the executable"
+  [ ! -e "$work/elsewhere/imgui.ini" ] || fail "imgui.ini written into the starting directory"
+  expected=$(settings "$1" "$2" | od -An -c)
+  [ "$(tail -c "$(settings "$1" "$2" | wc -c)" "$file" | od -An -c)" = "$expected" ] ||
+    fail "the settings section is not last: $(cat -A "$file")"
+  [ "$(grep -c '^\[ApplicationSettings\]' "$file")" -eq 1 ] || fail "more than one settings section"
+  grep -q '^\[Window\]\[' "$file" || fail "ImGui's own sections are missing"
+}
+
+case $case in
+starts_shows_adds_the_tray_icon_and_closes_cleanly)
+  ! tray_shown || fail "a tray icon before the program started"
+  start_program
+  window=$(window_id)
+  [ "$(frame_extents "$window")" != "0, 0, 0, 0" ] || fail "the undocked window has no decorations"
+  wait_until "the tray icon shows" tray_shown
+  close_and_expect_clean_exit
+  wait_until "the tray icon is removed" eval '! tray_shown'
+  expect_settings_written 0 0
+  expect_only_known_lines
+  [ "$(grep -c -x 'Failed to delete autostart key: 2' "$work/out")" -eq 1 ] ||
+    fail "the missing Run value was not reported once"
+  ;;
+docked_starts_without_decorations)
+  settings 1 0 >"$app/imgui.ini"
+  start_program
+  window=$(window_id)
+  [ "$(frame_extents "$window")" = "0, 0, 0, 0" ] || fail "decorations: $(frame_extents "$window")"
+  xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+    fail "the docked window has a taskbar entry"
+  close_and_expect_clean_exit
+  expect_settings_written 1 0
+  expect_only_known_lines
+  ;;
+tray_click_brings_back_the_hidden_docked_window)
+  settings 1 0 >"$app/imgui.ini"
+  start_program
+  window=$(window_id)
+  wait_until "the tray icon shows" tray_shown
+  # Minimised, the docked window hides; only the tray icon brings it back.
+  xdotool windowminimize "$window"
+  wait_until "the docked window hides" eval '! window_shown'
+  tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' | head -n 1)
+  xdotool mousemove --window "$tray" 8 10 click 1
+  wait_until "the window is back" window_shown
+  close_and_expect_clean_exit
+  expect_only_known_lines
+  ;;
+tray_icon_comes_back_after_a_shell_restart)
+  start_program
+  window_id >/dev/null
+  wait_until "the tray icon shows" tray_shown
+  # The shell loses every icon when it restarts, then announces itself.
+  wine "$shell_tool" forget </dev/null || fail "could not remove the tray icon"
+  wait_until "the tray icon is gone" eval '! tray_shown'
+  wine "$shell_tool" announce </dev/null || fail "could not announce the shell"
+  wait_until "the tray icon is added again" tray_shown
+  close_and_expect_clean_exit
+  wait_until "the tray icon is removed" eval '! tray_shown'
+  expect_only_known_lines
+  ;;
+autostart_registers_the_quoted_path)
+  settings 0 1 >"$app/imgui.ini"
+  start_program
+  window_id >/dev/null
+  close_and_expect_clean_exit
+  # Exported as UTF-16 text: reg query would print the path in the console's
+  # code page. A REG_SZ value reads "name"="data", with \ and " escaped.
+  wine_tool reg export "$run_key" "$(wine_tool winepath -w "$work/run.reg")" /y >/dev/null
+  listed=$(iconv -f UTF-16 -t UTF-8 "$work/run.reg" | tr -d '\r' | grep '^"VireloTool"=' || true)
+  path=$(wine_tool winepath -w "$app/oviquel.exe" | sed 's/\\/\\\\/g')
+  expected="\"VireloTool\"=\"\\\"$path\\\"\""
+  [ "$listed" = "$expected" ] || fail "Run value: '$listed', not '$expected'"
+  wine_tool reg delete "$run_key" /v VireloTool /f >/dev/null
+  expect_settings_written 0 1
+  ;;
+no_vulkan_loader)
+  # Delay-loaded, the missing vulkan-1.dll is first needed after GLFW has
+  # found it missing, so the program can say so and end.
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;vulkan-1="
+  start_program
+  wait_for_exit
+  [ "$status" -eq 0 ] || fail "exit status $status without a Vulkan loader"
+  [ "$(cat "$work/out")" = "GLFW: Vulkan Not Supported" ] || fail "unexpected output"
+  [ ! -e "$app/imgui.ini" ] && [ ! -e "$work/elsewhere/imgui.ini" ] ||
+    fail "settings written although the window host never started"
+  ;;
+*)
+  echo "unknown case: $case" >&2
+  exit 2
+  ;;
+esac
+echo "PASS: $case"
