@@ -46,12 +46,15 @@ HRESULT NotificationDispatcher::Unregister(IMMNotificationClient* client) {
 
 void NotificationDispatcher::Post(std::vector<EndpointEvent> events) {
     if (events.empty()) return;
+    // Once the events are in, a handler may destroy this object: the wake-up
+    // goes through a share of the queue, not through this.
+    const std::shared_ptr<Queue> shared = queue;
     {
-        std::lock_guard<std::mutex> lock(queue->mutex);
-        if (queue->stopping || queue->clients.empty()) return;
-        for (EndpointEvent& event : events) queue->events.push_back(std::move(event));
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->stopping || shared->clients.empty()) return;
+        for (EndpointEvent& event : events) shared->events.push_back(std::move(event));
     }
-    queue->wake.notify_one();
+    shared->wake.notify_one();
 }
 
 void NotificationDispatcher::Run(std::shared_ptr<Queue> queue) {
