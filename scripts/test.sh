@@ -24,6 +24,9 @@ echo "== threading tests (TSan)"
 configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DOVIQUEL_SANITIZE=thread
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan -L threads --output-on-failure --no-tests=ignore
+# The sound-server layer's own threads, against a real server.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  scripts/test-env.sh ctest --test-dir build/tsan -L e2e -R pulse --output-on-failure --no-tests=ignore
 
 echo "== end-to-end and integration tests (Xvfb, openbox, lavapipe, PulseAudio, D-Bus)"
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
