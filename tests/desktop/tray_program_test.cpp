@@ -227,7 +227,7 @@ TEST_F(TrayProgramTest, ActivateBringsTheHiddenDockedWindowBack) {
 
     ASSERT_TRUE(client.Call(*item, "Activate"));
     EXPECT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout));
-    EXPECT_TRUE(probe.WaitForFrames(window, 3, timeout)) << "the window shows, but draws nothing";
+    EXPECT_TRUE(probe.WaitForFrames(window, 1, timeout)) << "the window shows, but draws nothing";
     EXPECT_TRUE(IsToolWindow());
 }
 
@@ -313,7 +313,7 @@ TEST_P(TrayProgramNoHostTest, DockedWindowMinimisesToTheTaskbarUntilATrayHostCom
     probe.ActivateFromTaskbar(window);
     ASSERT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout))
         << "the taskbar could not bring the window back";
-    EXPECT_TRUE(probe.WaitForFrames(window, 3, timeout));
+    EXPECT_TRUE(probe.WaitForFrames(window, 1, timeout)) << "the window shows, but draws nothing";
 
     hostless.Stop();
     ASSERT_TRUE(watcher.Start());

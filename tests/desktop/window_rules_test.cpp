@@ -81,6 +81,7 @@ class WindowRulesTest : public testing::Test {
             << "the window did not come up with the focus";
         item = watcher->WaitForItem(timeout);
         ASSERT_TRUE(item.has_value()) << "the tray icon did not register";
+        Frame();  // what adding the tray icon queued
     }
 
     void TearDown() override {
@@ -152,6 +153,7 @@ TEST_F(WindowRulesTest, DockedWindowWithdrawnWhileHiddenComesBackAsAToolWindow) 
     ASSERT_TRUE(probe.WaitUntil(
         [&] { return !probe.HasAtom(xid, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"); }, timeout,
         Frame));
+    Settle();  // with the focus it lost on the way
 
     ASSERT_TRUE(client.Call(*item, "Activate"));
     ASSERT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout, Frame));
