@@ -52,7 +52,9 @@ std::string ReadFile(const fs::path& path) {
 // and error in files.
 class RunningProgram {
   public:
-    explicit RunningProgram(const std::string& settings) {
+    // environment: NAME=value entries that replace or add to the test's own.
+    explicit RunningProgram(const std::string& settings,
+                            const std::vector<std::string>& environment = {}) {
         char pattern[] = "/tmp/oviquel-tray-XXXXXX";
         directory = mkdtemp(pattern);
         const fs::path built = OVIQUEL_PROGRAM;
@@ -70,7 +72,20 @@ class RunningProgram {
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string path = directory / "oviquel";
         char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
-        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments, environ) != 0) pid = -1;
+        std::vector<std::string> variables = environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string entry = *variable;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            bool replaced = false;
+            for (const std::string& own : environment) replaced = replaced || own.starts_with(name);
+            if (!replaced) variables.push_back(entry);
+        }
+        std::vector<char*> pointers;
+        for (std::string& variable : variables) pointers.push_back(variable.data());
+        pointers.push_back(nullptr);
+        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments, pointers.data()) != 0) {
+            pid = -1;
+        }
         posix_spawn_file_actions_destroy(&actions);
     }
 
@@ -110,8 +125,8 @@ class RunningProgram {
 class TrayProgramTest : public testing::Test {
   protected:
     // The program with its window up and, with a tray host, its item.
-    void Start(const std::string& settings = "") {
-        program.emplace(settings);
+    void Start(const std::string& settings = "", const std::vector<std::string>& environment = {}) {
+        program.emplace(settings, environment);
         ASSERT_GT(program->pid, 0);
         window = probe.WaitForWindowOf(program->pid, startTimeout);
         ASSERT_NE(window, None) << "no window; standard error:\n" << program->Errors();
@@ -285,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, TrayProgramEndingTest,
 struct NoHostCase {
     const char* name;
     bool watcherWithoutHost;  // a watcher on the bus, but nothing shows its items
+    bool sessionBus = true;
 };
 
 void PrintTo(const NoHostCase& c, std::ostream* out) {
@@ -302,7 +318,11 @@ TEST_P(TrayProgramNoHostTest, DockedWindowMinimisesToTheTaskbarUntilATrayHostCom
     if (GetParam().watcherWithoutHost) {
         ASSERT_TRUE(hostless.Start());
     }
-    Start(dockedSettings);
+    std::vector<std::string> environment;
+    if (!GetParam().sessionBus) {
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus");
+    }
+    Start(dockedSettings, environment);
     EXPECT_NE(program->Output().find(noHostLine), std::string::npos) << program->Output();
     EXPECT_TRUE(IsNormalWindow());
 
@@ -315,6 +335,7 @@ TEST_P(TrayProgramNoHostTest, DockedWindowMinimisesToTheTaskbarUntilATrayHostCom
         << "the taskbar could not bring the window back";
     EXPECT_TRUE(probe.WaitForFrames(window, 1, timeout)) << "the window shows, but draws nothing";
 
+    if (!GetParam().sessionBus) return;
     hostless.Stop();
     ASSERT_TRUE(watcher.Start());
     EXPECT_TRUE(watcher.WaitForItem(timeout).has_value());
@@ -324,7 +345,8 @@ TEST_P(TrayProgramNoHostTest, DockedWindowMinimisesToTheTaskbarUntilATrayHostCom
 
 INSTANTIATE_TEST_SUITE_P(Hosts, TrayProgramNoHostTest,
                          testing::Values(NoHostCase{"NoWatcher", false},
-                                         NoHostCase{"WatcherWithoutHost", true}),
+                                         NoHostCase{"WatcherWithoutHost", true},
+                                         NoHostCase{"NoSessionBus", false, false}),
                          [](const testing::TestParamInfo<NoHostCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -92,42 +92,64 @@ class XErrorTrap {
     XErrorHandler previous = nullptr;
 };
 
-// The layer's own connection, which sees the window's property, focus and
-// structure events.
+// The layer's own connection, so that waiting takes no event from GLFW's queue.
 Display* WatchConnection(Display* display) {
     static Display* watch = XOpenDisplay(DisplayString(display));
     return watch;
 }
 
-void ForgetWindow(Window xid) {
-    std::erase_if(windows, [xid](const auto& entry) { return entry.second.xid == xid; });
-}
-
-// Throws the watch connection's events away; they only wake the waits.
-void DrainWatchEvents(Display* watch) {
-    while (XPending(watch) > 0) {
-        XEvent event;
-        XNextEvent(watch, &event);
-        if (event.type == DestroyNotify) ForgetWindow(event.xdestroywindow.window);
+// For one wait, the window's property, focus and structure changes wake the
+// watch connection; outside waits it selects nothing, so that no events pile
+// up for it (a docked window is moved every frame).
+class WindowWatch {
+  public:
+    WindowWatch(Display* display, Window xid) : watch(WatchConnection(display)), xid(xid) {
+        if (watch == nullptr) return;
+        XSelectInput(watch, xid, PropertyChangeMask | FocusChangeMask | StructureNotifyMask);
+        XSync(watch, False);
     }
-}
+    ~WindowWatch() {
+        if (watch == nullptr) return;
+        XErrorTrap trap(watch);
+        XSelectInput(watch, xid, NoEventMask);
+        XSync(watch, False);
+        DropEvents();
+    }
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
 
-template <typename Condition>
-bool WaitFor(Display* watch, Condition condition) {
-    const Clock::time_point deadline = Clock::now() + windowManagerWait;
-    for (;;) {
-        if (condition()) return true;
-        if (XPending(watch) > 0) {
-            DrainWatchEvents(watch);
-            continue;
+    // Until condition holds, re-checked whenever the window changes; false
+    // once the window manager has had long enough.
+    template <typename Condition>
+    bool WaitFor(Condition condition) {
+        if (watch == nullptr) return false;
+        const Clock::time_point deadline = Clock::now() + windowManagerWait;
+        for (;;) {
+            if (condition(watch)) return true;
+            if (XPending(watch) > 0) {
+                DropEvents();
+                continue;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd connection = {ConnectionNumber(watch), POLLIN, 0};
+            poll(&connection, 1, static_cast<int>(left.count()));
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd connection = {ConnectionNumber(watch), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(left.count()));
     }
-}
+
+  private:
+    // They only wake the wait; the condition reads the state itself.
+    void DropEvents() {
+        while (XPending(watch) > 0) {
+            XEvent event;
+            XNextEvent(watch, &event);
+        }
+    }
+
+    Display* watch;
+    Window xid;
+};
 
 long WmState(Display* display, Window xid) {
     const Atom wmState = AtomOf(display, "WM_STATE");
@@ -164,16 +186,12 @@ bool HasFocus(Display* display, Window xid) {
 
 // The record of a live window; a new window at the address of a destroyed one
 // starts afresh.
-WindowRecord& RecordOf(HWND window, Display* display) {
+WindowRecord& RecordOf(HWND window) {
     const Window xid = glfwGetX11Window(GlfwWindow(window));
     WindowRecord& record = windows[window];
     if (record.xid != xid) {
         record = WindowRecord{};
         record.xid = xid;
-        if (Display* watch = WatchConnection(display)) {
-            XSelectInput(watch, xid, PropertyChangeMask | FocusChangeMask | StructureNotifyMask);
-            XFlush(watch);
-        }
     }
     return record;
 }
@@ -232,30 +250,29 @@ void ApplyExtendedStyle(Display* display, const WindowRecord& record) {
 
 void Withdraw(Display* display, const WindowRecord& record) {
     const bool managed = IsManaged(display, record.xid);
+    WindowWatch watch(display, record.xid);
     // Unmaps, and also tells the window manager when the window was iconified
     // and so unmapped already.
     XWithdrawWindow(display, record.xid, DefaultScreen(display));
-    XSync(display, False);
+    XFlush(display);
     // Until the window manager has let go of the window, it may still drop
     // what is set for the next show.
-    Display* watch = WatchConnection(display);
-    if (managed && watch != nullptr) {
-        WaitFor(watch, [&] { return !IsManaged(watch, record.xid); });
-    }
+    if (managed) watch.WaitFor([&](Display* on) { return !IsManaged(on, record.xid); });
 }
 
 void ShowAndFocus(Display* display, HWND window, const WindowRecord& record) {
     ApplyExtendedStyle(display, record);
+    WindowWatch watch(display, record.xid);
+    // GLFW focuses a window as it shows it, unless told not to.
     glfwShowWindow(GlfwWindow(window));
-    glfwFocusWindow(GlfwWindow(window));
-    XSync(display, False);
+    if (glfwGetWindowAttrib(GlfwWindow(window), GLFW_FOCUS_ON_SHOW) == GLFW_FALSE) {
+        glfwFocusWindow(GlfwWindow(window));
+    }
+    XFlush(display);
     // Once the window has the focus, GLFW has every focus event of the hide
     // and the show queued, and handles them in one go.
-    Display* watch = WatchConnection(display);
-    if (watch != nullptr) {
-        WaitFor(watch,
-                [&] { return IsOnScreen(watch, record.xid) && HasFocus(watch, record.xid); });
-    }
+    watch.WaitFor(
+        [&](Display* on) { return IsOnScreen(on, record.xid) && HasFocus(on, record.xid); });
 }
 
 }  // namespace
@@ -263,7 +280,7 @@ void ShowAndFocus(Display* display, HWND window, const WindowRecord& record) {
 BOOL ShowWindow(HWND window, int command) {
     Display* display = glfwGetX11Display();
     if (display == nullptr || window == nullptr) return FALSE;
-    const WindowRecord& record = RecordOf(window, display);
+    const WindowRecord& record = RecordOf(window);
     const bool wasVisible = IsOnScreen(display, record.xid);
     if (command == SW_HIDE) Withdraw(display, record);
     if (command == SW_SHOW) ShowAndFocus(display, window, record);
@@ -280,7 +297,7 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
         SetLastError(ERROR_INVALID_INDEX);
         return 0;
     }
-    WindowRecord& record = RecordOf(window, display);
+    WindowRecord& record = RecordOf(window);
     const LONG_PTR previous = record.exStyle;
     record.exStyle = value;
     record.hasExStyle = true;
@@ -291,7 +308,7 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
 HICON SetWindowIconOfKind(HWND window, WPARAM kind, HICON icon) {
     Display* display = glfwGetX11Display();
     if (display == nullptr || window == nullptr || kind > ICON_SMALL2) return nullptr;
-    WindowRecord& record = RecordOf(window, display);
+    WindowRecord& record = RecordOf(window);
     const HICON previous = record.icons[kind];
     record.icons[kind] = icon;
 
@@ -320,10 +337,12 @@ void ReapplyExtendedStyle(HWND window) {
 void ReapplyExtendedStyles() {
     Display* display = glfwGetX11Display();
     if (display == nullptr) return;
-    if (Display* watch = WatchConnection(display)) {
-        XSync(watch, False);
-        DrainWatchEvents(watch);  // forgets the windows that are gone
-    }
+    XErrorTrap trap(display);
+    // Forgets the windows that are gone.
+    std::erase_if(windows, [display](const auto& entry) {
+        XWindowAttributes attributes = {};
+        return XGetWindowAttributes(display, entry.second.xid, &attributes) == 0;
+    });
     for (const auto& [window, record] : windows) ApplyExtendedStyle(display, record);
 }
 
