@@ -1,7 +1,7 @@
 # Third-party libraries for the Windows build. MinGW has no packages of them,
 # so GLFW and Dear ImGui are compiled from Debian's source packages of the same
 # versions the Linux build uses, unpacked into the build tree; GoogleTest from
-# Debian's source package in /usr/src. The Vulkan headers are a private copy
+# the sources Debian's googletest package puts in /usr/src. The Vulkan headers are a private copy
 # of the host's, so the host's /usr/include never reaches the MinGW compiler.
 set(OVIQUEL_DEPS_DIR ${CMAKE_BINARY_DIR}/_deps)
 set(OVIQUEL_GLFW_PACKAGE glfw3=3.3.8-1)
@@ -66,7 +66,6 @@ add_custom_target(oviquel_vulkan_delaylib DEPENDS ${OVIQUEL_VULKAN_DELAYLIB})
 
 add_library(oviquel_vulkan INTERFACE)
 target_include_directories(oviquel_vulkan SYSTEM INTERFACE ${OVIQUEL_VULKAN_INCLUDE_DIR})
-target_compile_definitions(oviquel_vulkan INTERFACE VK_USE_PLATFORM_WIN32_KHR)
 target_link_libraries(oviquel_vulkan INTERFACE ${OVIQUEL_VULKAN_DELAYLIB})
 add_dependencies(oviquel_vulkan oviquel_vulkan_delaylib)
 add_library(Vulkan::Vulkan ALIAS oviquel_vulkan)
@@ -108,7 +107,6 @@ set(OVIQUEL_WIN32_LIBRARIES ole32 oleaut32 uuid comctl32 shell32 pathcch advapi3
 # --- GoogleTest ---------------------------------------------------------------
 if(OVIQUEL_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(${OVIQUEL_GTEST_SOURCE_DIR} ${OVIQUEL_DEPS_DIR}/googletest-build EXCLUDE_FROM_ALL)
   foreach(lib gtest gtest_main gmock gmock_main)
     if(NOT TARGET GTest::${lib})
