@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows program with MinGW-w64 and runs its tests under Wine:
-# the unit tests of every part, the Windows integration tests against Wine's
-# own Core Audio (over a private PulseAudio), registry and shell, and the
-# executable end to end on a private X server. Wine's prefix lives in the
-# build tree; its server is stopped when the script ends, whatever happened.
+# the unit and threading tests of every part, the Windows integration tests
+# against Wine's own Core Audio (over a private PulseAudio), registry and
+# shell, and the executable end to end on a private X server. Wine's prefix
+# lives in the build tree; its server is stopped when the script ends,
+# whatever happened.
 # Usage: scripts/test-windows.sh [build dir, default build/windows]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,8 +49,10 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # Both sets run, whatever the first one's outcome.
 status=0
-echo "== Windows unit tests (Wine)"
-ctest --test-dir "$build" -L unit --output-on-failure -j "$(nproc)" --timeout 120 || status=1
+# The threading tests too: no ThreadSanitizer here, but Windows' own threads.
+echo "== Windows unit and threading tests (Wine)"
+ctest --test-dir "$build" -L 'unit|threads' --output-on-failure -j "$(nproc)" --timeout 120 ||
+  status=1
 echo "== Windows integration and end-to-end tests (Wine, PulseAudio, Xvfb)"
 ctest --test-dir "$build" -L e2e --output-on-failure --timeout 120 --no-tests=error || status=1
 exit $status
