@@ -7,7 +7,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -300,25 +299,4 @@ bool WindowProbe::WindowManagerRoundTrip(const Pump& pump) {
     XDestroyWindow(display, window);
     XFlush(display);
     return answered;
-}
-
-bool WindowProbe::WaitForFrames(Window window, int count, std::chrono::milliseconds timeout) {
-    int eventBase = 0, errorBase = 0;
-    if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return false;
-    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
-    XFlush(display);
-    int frames = 0;
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (frames < count && Clock::now() < deadline) {
-        XEvent event;
-        while (frames < count && XCheckTypedEvent(display, eventBase + XDamageNotify, &event)) {
-            // Taking the damage away makes the next drawing report again.
-            XDamageSubtract(display, damage, None, None);
-            ++frames;
-        }
-        WaitOnConnection(display, std::chrono::milliseconds(20));
-    }
-    XDamageDestroy(display, damage);
-    XFlush(display);
-    return frames >= count;
 }

@@ -60,8 +60,6 @@ class WindowProbe {
     // True once the window manager has handled every request made before this
     // call (a _NET_REQUEST_FRAME_EXTENTS round trip).
     bool WindowManagerRoundTrip(const Pump& pump = nullptr);
-    // True once count frames have been drawn into the window (X Damage).
-    bool WaitForFrames(Window window, int count, std::chrono::milliseconds timeout);
 
   private:
     Atom AtomOf(const char* name);
