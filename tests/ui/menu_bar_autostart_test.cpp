@@ -1,0 +1,98 @@
+// The menu's stored switches on this platform, where the autostart entry is
+// an XDG file (on Windows it is the Run key, which the Windows tests check).
+#include "ui/menu_bar.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app_globals.h"
+#include "desktop/settings.h"
+#include "interface_scene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MenuBar : public testing::Test, protected InterfaceScene {
+  protected:
+    void SetUp() override {
+        Add(eRender, L"{0.0.0.00000000}.{speakers}", L"Speakers");
+        Refresh();
+        ui.Settle();
+    }
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The autostart entry goes to a private config folder, the settings to a
+// private file that ImGui saves a quarter of a second after they are marked
+// (once the save the new windows caused, at the default rate, is done).
+class StoredSwitches : public MenuBar {
+  protected:
+    fs::path folder;
+    std::string settingsFile;
+    std::string oldConfigHome;
+
+    void SetUp() override {
+        MenuBar::SetUp();
+        char pattern[] = "/tmp/oviquel-menu.XXXXXX";
+        folder = mkdtemp(pattern);
+        if (const char* home = getenv("XDG_CONFIG_HOME")) oldConfigHome = home;
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        settingsFile = (folder / "imgui.ini").string();
+        currentAppData = &appData;
+        RegisterSettingsHandler();
+        ImGui::GetIO().IniFilename = settingsFile.c_str();
+        ImGui::GetIO().IniSavingRate = 0.25f;
+        // Six seconds of frames: the save that the new windows caused is done.
+        for (int i = 0; i < 360; ++i) ui.Frame();
+    }
+    void TearDown() override {
+        ImGui::GetIO().IniFilename = nullptr;
+        currentAppData = nullptr;
+        if (oldConfigHome.empty()) {
+            unsetenv("XDG_CONFIG_HOME");
+        } else {
+            setenv("XDG_CONFIG_HOME", oldConfigHome.c_str(), 1);
+        }
+        fs::remove_all(folder);
+    }
+
+    // Frames for up to a second of ImGui's time until the file says it.
+    bool SavedWithin(const std::string& line) {
+        for (int i = 0; i < 60; ++i) {
+            if (ReadFile(settingsFile).find(line) != std::string::npos) return true;
+            ui.Frame();
+        }
+        return false;
+    }
+};
+
+TEST_F(StoredSwitches, AutostartRegistersAtOnceAndReachesTheSettingsFileWithinTheSaveDelay) {
+    const fs::path entry = folder / "config" / "autostart" / "VireloTool.desktop";
+    ASSERT_NE(ReadFile(settingsFile).find("autostart=0"), std::string::npos);
+    OpenMenu("Settings");
+
+    ClickMenuItem("Autostart");
+    EXPECT_TRUE(appData.autostart);
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_TRUE(SavedWithin("autostart=1")) << ReadFile(settingsFile);
+
+    ClickMenuItem("Autostart");
+    EXPECT_FALSE(appData.autostart);
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_TRUE(SavedWithin("autostart=0")) << ReadFile(settingsFile);
+}
+
+}  // namespace
