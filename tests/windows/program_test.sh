@@ -120,6 +120,22 @@ docked_starts_without_decorations)
   expect_settings_written 1 0
   expect_only_known_lines
   ;;
+docked_window_hides_when_the_focus_moves_away)
+  settings 1 0 >"$app/imgui.ini"
+  start_program
+  window=$(window_id)
+  wait_until "the tray icon shows" tray_shown
+  xdotool windowactivate --sync "$window"
+  # Styling it at start hid and showed it: that was no loss of focus.
+  window_shown || fail "the docked window hid at start"
+  tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' | head -n 1)
+  xdotool windowactivate "$tray"
+  wait_until "the docked window hides" eval '! window_shown'
+  wine "$shell_tool" close </dev/null || fail "the close request could not be sent"
+  wait_for_exit
+  [ "$status" -eq 0 ] || fail "exit status $status after the hidden window was closed"
+  expect_only_known_lines
+  ;;
 tray_click_restores_the_minimised_window)
   # Undocked, so that the focus going to Wine's tray window on the click (a
   # window of its own here, part of the taskbar on Windows) cannot hide it.
