@@ -53,6 +53,9 @@ void UploadFontTexture() {
     beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     CheckVkResult(vkBeginCommandBuffer(frame.CommandBuffer, &beginInfo));
 
+    // The texture is as tall as its glyphs need, not the next power of two:
+    // a software driver keeps it in the process's memory.
+    ImGui::GetIO().Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     ImGui_ImplVulkan_CreateFontsTexture(frame.CommandBuffer);
 
     CheckVkResult(vkEndCommandBuffer(frame.CommandBuffer));

@@ -3,7 +3,8 @@
 // Provides: GetPeakValue, the latest peak the server sent for the endpoint
 // (0.0 to 1.0; 0.0 until data arrives and while none comes), read from an
 // atomic: no call to the server, and no system call once the meter's stream
-// is open. The first read opens the stream; a second without reads closes it.
+// is open. Making the meter opens the stream, as a read does, so that it is
+// live by the first frame that shows it; a second without reads closes it.
 // GetMeteringChannelCount and GetChannelsPeakValues for the one channel
 // metered; QueryHardwareSupport (none).
 // Cannot: per-channel peaks (the stream is mono); a card whose profile is off
@@ -16,7 +17,9 @@ namespace {
 class AudioMeter : public ComObject<IAudioMeterInformation, IID_IAudioMeterInformation> {
   public:
     AudioMeter(std::shared_ptr<PulseServer> pulse, std::shared_ptr<Endpoint> of)
-        : server(std::move(pulse)), endpoint(std::move(of)) {}
+        : server(std::move(pulse)), endpoint(std::move(of)) {
+        server->ReadPeak(*endpoint);
+    }
 
     HRESULT STDMETHODCALLTYPE GetPeakValue(float* peak) override {
         if (peak == nullptr) return E_POINTER;

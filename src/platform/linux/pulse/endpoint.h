@@ -43,6 +43,8 @@ struct Endpoint {
 
     // Guarded by the main loop's lock.
     pa_stream* peakStream = nullptr;
+    bool peakQuiet = false;  // the stream sends its peaks in batches
+    int64_t lastLoudPeakNs = 0;
 
     Endpoint(EndpointKind endpointKind, std::string name, uint64_t firstSeen)
         : kind(endpointKind),

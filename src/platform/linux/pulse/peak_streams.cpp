@@ -6,7 +6,9 @@
 // sink: it has nothing playing, so its peak is 0.0 anyway (a device that
 // sends no data reads 0.0). A source's meter does wake its source while the
 // window reads it, as the desktop's mixer does: a microphone's level is what
-// the meter is there to show.
+// the meter is there to show. While a meter shows nothing, its stream takes
+// its peaks in batches, which spares the server most of its wake-ups; the
+// first sound brings back one peak per fragment.
 #include <chrono>
 #include <cmath>
 
@@ -23,6 +25,19 @@ constexpr uint32_t peakRate = 30;
 constexpr int64_t idleCloseNs = 1'000'000'000;
 constexpr int64_t staleDataNs = 250'000'000;
 constexpr pa_usec_t checkPeriod = 500 * PA_USEC_PER_MSEC;
+// Peaks per fragment while quiet: a sound shows within 133 ms, under the
+// stale-data limit above.
+constexpr uint32_t quietBatch = 4;
+// Below half a pixel of a meter line as wide as a screen.
+constexpr float quietPeak = 1.0f / 4096.0f;
+constexpr int64_t quietAfterNs = 1'000'000'000;
+
+pa_buffer_attr PeakBuffer(bool quiet) {
+    pa_buffer_attr buffer{};
+    buffer.maxlength = static_cast<uint32_t>(-1);
+    buffer.fragsize = sizeof(float) * (quiet ? quietBatch : 1);
+    return buffer;
+}
 
 int64_t NowNs() {
     // The vDSO clock: no system call on the per-frame path.
@@ -92,9 +107,10 @@ void PulseServer::OpenPeakStream(Endpoint& endpoint) {
     if (stream == nullptr) return;
     pa_stream_set_read_callback(stream, OnPeakData, &endpoint);
     pa_stream_set_state_callback(stream, OnPeakStreamState, this);
-    pa_buffer_attr buffer{};
-    buffer.maxlength = static_cast<uint32_t>(-1);
-    buffer.fragsize = sizeof(float);  // every peak as soon as it is made
+    // Quiet until a sound shows.
+    const pa_buffer_attr buffer = PeakBuffer(true);
+    endpoint.peakQuiet = true;
+    endpoint.lastLoudPeakNs = 0;
     unsigned flags = PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
     if (endpoint.kind == EndpointKind::sink) flags |= PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND;
     if (pa_stream_connect_record(stream, endpoint.peakSource.c_str(), &buffer,
@@ -171,6 +187,16 @@ void PulseServer::OnPeakData(pa_stream* stream, size_t, void* userdata) {
     if (peak < 0.0f) return;
     // Float samples may exceed full scale; the meter's scale ends at 1.
     peak = std::min(peak, 1.0f);
-    endpoint->lastPeakDataNs.store(NowNs(), std::memory_order_relaxed);
+    const int64_t now = NowNs();
+    endpoint->lastPeakDataNs.store(now, std::memory_order_relaxed);
     if (endpoint->peak.exchange(peak, std::memory_order_relaxed) != peak) KeptValueChanged();
+
+    if (peak >= quietPeak) endpoint->lastLoudPeakNs = now;
+    const bool quiet = now - endpoint->lastLoudPeakNs > quietAfterNs;
+    if (quiet != endpoint->peakQuiet) {
+        endpoint->peakQuiet = quiet;
+        const pa_buffer_attr buffer = PeakBuffer(quiet);
+        pa_operation* operation = pa_stream_set_buffer_attr(stream, &buffer, nullptr, nullptr);
+        if (operation != nullptr) pa_operation_unref(operation);
+    }
 }
