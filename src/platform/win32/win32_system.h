@@ -7,8 +7,11 @@
 // WideCharToMultiByte and _wchdir.
 // Declared here because MinGW-w64 10 lacks them: IAudioMeterInformation's
 // methods and its IID; the policy-configuration interface (shared with the
-// Linux layer, platform/policy_config.h).
+// Linux layer, platform/policy_config.h). Also pathSeparator, '\'.
 // The ids are defined once, in guids.cpp, which includes <initguid.h> first.
+// Cannot: anything the running system does not implement. The
+// policy-configuration class is Windows' own and undocumented (Wine has none,
+// so CoCreateInstance fails with REGDB_E_CLASSNOTREG there).
 #pragma once
 
 #ifndef NOMINMAX
