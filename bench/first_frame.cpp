@@ -33,8 +33,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int createdWidth = 600;
 constexpr int createdHeight = 400;
 // Frames drawn after the first before the program is closed, so that the
-// peak memory includes the steady state.
+// peak memory includes the steady state; a window that stands still for
+// stillFor draws no more, and is closed then.
 constexpr int laterFrames = 60;
+constexpr auto stillFor = std::chrono::seconds(1);
 constexpr auto timeout = std::chrono::seconds(30);
 
 struct Run {
@@ -111,7 +113,10 @@ std::optional<Run> MeasureOnce(Display* display, int damageEvent, const fs::path
     Run run = {-1, -1, -1, -1};
     int frames = 0;
     XEvent event;
-    while (frames <= laterFrames && NextEvent(display, event, deadline)) {
+    Clock::time_point lastFrame = start;
+    while (frames <= laterFrames &&
+           NextEvent(display, event,
+                     frames > 0 ? std::min(deadline, lastFrame + stillFor) : deadline)) {
         if (event.type == CreateNotify && window == None && event.xcreatewindow.parent == root &&
             !event.xcreatewindow.override_redirect && event.xcreatewindow.width == createdWidth &&
             event.xcreatewindow.height == createdHeight) {
@@ -125,6 +130,7 @@ std::optional<Run> MeasureOnce(Display* display, int damageEvent, const fs::path
             if (frames == 0) run.firstFrameMs = MillisecondsSince(start);
             XDamageSubtract(display, damage, None, None);
             frames++;
+            lastFrame = Clock::now();
         }
     }
     XSelectInput(display, root, NoEventMask);
@@ -148,7 +154,7 @@ std::optional<Run> MeasureOnce(Display* display, int damageEvent, const fs::path
     // The damage object went with the window.
     run.peakRssMb = usage.ru_maxrss / 1024.0;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (frames <= laterFrames) return std::nullopt;
+    if (frames == 0) return std::nullopt;
     return run;
 }
 

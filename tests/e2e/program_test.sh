@@ -57,6 +57,20 @@ wait_for_exit() {
   app_pid=""
 }
 
+# Polls a command until it succeeds, for up to 10 s.
+wait_until() {
+  local deadline=$((SECONDS + 10))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# How many pixels two screenshots in the work directory differ in.
+differing_pixels() {
+  compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true
+}
+
 close_and_expect_clean_exit() {
   "$tool" close "$1" || fail "the close request could not be sent"
   wait_for_exit
@@ -143,6 +157,35 @@ without_settings_autostart_is_turned_off)
   window=$(wait_for_window)
   close_and_expect_clean_exit "$window"
   grep -qx "Failed to delete autostart key: 2" "$work/out" || fail "no line about the missing entry"
+  ;;
+still_window_draws_only_what_changes)
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  "$tool" still "$window" 2 20 || fail "the window keeps drawing while nothing on it changes"
+  import -window "$window" "$work/shown.png"
+  # A volume changed on the server is drawn, with no input.
+  pactl set-sink-volume ovq_sink_2 40%
+  "$tool" frames "$window" 1 10 || fail "a volume changed on the server was not drawn"
+  "$tool" still "$window" 2 20 || fail "the window keeps drawing after the volume changed"
+  import -window "$window" "$work/moved.png"
+  pactl set-sink-volume ovq_sink_2 100%
+  [ "$(differing_pixels shown moved)" != 0 ] || fail "the new volume is not on the screen"
+  "$tool" still "$window" 2 20 || fail "the window keeps drawing after the volume went back"
+  # Covered and uncovered, then minimised and restored, it shows its picture
+  # again though nothing in it changed.
+  "$tool" cover "$window"
+  "$tool" still "$window" 1 20
+  import -window "$window" "$work/uncovered.png"
+  [ "$(differing_pixels shown uncovered)" = 0 ] || fail "uncovered, the window lost its picture"
+  xdotool windowminimize "$window"
+  wait_until sh -c "xwininfo -id $window | grep -q IsUnMapped" || fail "not minimised"
+  xdotool windowactivate "$window"
+  wait_until sh -c "xwininfo -id $window | grep -q IsViewable" || fail "not restored"
+  "$tool" still "$window" 1 20
+  import -window "$window" "$work/restored.png"
+  [ "$(differing_pixels shown restored)" = 0 ] || fail "restored, the window lost its picture"
+  close_and_expect_clean_exit "$window"
   ;;
 *)
   echo "unknown case: $case" >&2

@@ -2,11 +2,17 @@
 // as the X server and the window manager see it:
 //   x11_window frames WINDOW COUNT SECONDS   waits until COUNT frames have been
 //                                            drawn into WINDOW (X Damage)
+//   x11_window still WINDOW SECONDS TIMEOUT  waits until SECONDS have passed
+//                                            without a frame drawn into WINDOW
+//   x11_window cover WINDOW                  lays another window over WINDOW
+//                                            and takes it away again, as a
+//                                            passing menu or tooltip does
 //   x11_window close WINDOW                  asks the window manager to close
 //                                            WINDOW, as a taskbar does
 // Exits 0 on success, 1 on a timeout or an X failure, 2 on bad arguments.
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +60,68 @@ int WaitForFrames(Display* display, Window window, int count, int seconds) {
     return 0;
 }
 
+int WaitUntilStill(Display* display, Window window, int seconds, int timeoutSeconds) {
+    int eventBase = 0, errorBase = 0;
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase)) {
+        std::fprintf(stderr, "x11_window: no X Damage extension\n");
+        return 1;
+    }
+    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+    XFlush(display);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    Clock::time_point lastFrame = Clock::now();
+    int frames = 0;
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != eventBase + XDamageNotify) continue;
+            XDamageSubtract(display, damage, None, None);
+            lastFrame = Clock::now();
+            frames++;
+        }
+        const Clock::time_point stillUntil = lastFrame + std::chrono::seconds(seconds);
+        if (Clock::now() >= stillUntil) break;
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "x11_window: %d frames, never %d s without one, within %d s\n",
+                         frames, seconds, timeoutSeconds);
+            return 1;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::min(stillUntil, deadline) - Clock::now());
+        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(std::max<long long>(left.count(), 1)));
+    }
+    XDamageDestroy(display, damage);
+    return 0;
+}
+
+// The X server keeps no copy of what a covered window showed: the window is
+// exposed when the cover goes, and must draw itself again.
+int CoverAndUncover(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+    Window child = None;
+    int x = 0, y = 0;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
+    XSetWindowAttributes cover = {};
+    cover.override_redirect = True;
+    cover.background_pixel = WhitePixel(display, DefaultScreen(display));
+    const Window over =
+        XCreateWindow(display, attributes.root, x, y, static_cast<unsigned>(attributes.width),
+                      static_cast<unsigned>(attributes.height), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &cover);
+    XSelectInput(display, over, ExposureMask);
+    XMapRaised(display, over);
+    // Shown once the server has painted it.
+    for (XEvent event;
+         XWindowEvent(display, over, ExposureMask, &event), event.xexpose.count > 0;) {
+    }
+    XDestroyWindow(display, over);
+    XSync(display, False);
+    return 0;
+}
+
 int RequestClose(Display* display, Window window) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
@@ -82,6 +150,10 @@ int main(int argc, char** argv) {
     int status = 2;
     if (command == "frames" && argc == 5) {
         status = WaitForFrames(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (command == "still" && argc == 5) {
+        status = WaitUntilStill(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (command == "cover" && argc == 3) {
+        status = CoverAndUncover(display, window);
     } else if (command == "close" && argc == 3) {
         status = RequestClose(display, window);
     }
