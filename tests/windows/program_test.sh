@@ -56,6 +56,11 @@ window_id() {
   xdotool search --onlyvisible --name '^Oviquel$' | head -n 1
 }
 frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.* = //'; }
+# The interface drawn through Vulkan into the window: more than a few colours.
+window_drawn() {
+  import -window "$1" "$work/window.png" 2>/dev/null &&
+    [ "$(convert "$work/window.png" -format %k info:)" -gt 16 ]
+}
 
 wait_for_exit() {
   wait_until "the program ends" eval '! program_alive'
@@ -101,6 +106,7 @@ starts_shows_adds_the_tray_icon_and_closes_cleanly)
   start_program
   window=$(window_id)
   [ "$(frame_extents "$window")" != "0, 0, 0, 0" ] || fail "the undocked window has no decorations"
+  wait_until "the window draws its interface" window_drawn "$window"
   wait_until "the tray icon shows" tray_shown
   close_and_expect_clean_exit
   wait_until "the tray icon is removed" eval '! tray_shown'
