@@ -128,6 +128,22 @@ bool WindowProbe::HasAtom(Window window, const char* property, const char* atom)
     return false;
 }
 
+std::vector<long> WindowProbe::Cardinals(Window window, const char* property) {
+    std::vector<long> values;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, AtomOf(property), 0, 64, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        const long* cardinals = reinterpret_cast<long*>(data);  // format 32 comes as longs
+        values.assign(cardinals, cardinals + count);
+        XFree(data);
+    }
+    return values;
+}
+
 std::vector<WindowIcon> WindowProbe::Icons(Window window) {
     std::vector<WindowIcon> icons;
     Atom type = None;

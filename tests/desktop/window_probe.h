@@ -35,6 +35,8 @@ class WindowProbe {
     // The atoms' names in a property of type ATOM, such as _NET_WM_STATE.
     std::vector<std::string> Atoms(Window window, const char* property);
     bool HasAtom(Window window, const char* property, const char* atom);
+    // The values of a property of type CARDINAL, such as _NET_FRAME_EXTENTS.
+    std::vector<long> Cardinals(Window window, const char* property);
     std::vector<WindowIcon> Icons(Window window);
 
     // Re-checks condition until it holds or the time is up.

@@ -3,8 +3,13 @@
 // Source 1".."2"). Where things are is learnt from the same interface drawn
 // headless over the audio double with the same endpoints; the screenshot is
 // compared with that frame rendered in software.
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +17,14 @@
 #include <gtest/gtest.h>
 
 #include "interface_scene.h"
+#include "sni_watcher.h"
 #include "ui_program.h"
 #include "ui_raster.h"
+#include "window_probe.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* consoleGlyph = "\xEE\xBE\x82";
 
@@ -65,15 +74,58 @@ struct Replica {
 // the same name; other names differ some twenty times more.
 constexpr float sameName = 0.004f;
 
+// How the window manager shows a window, in words to compare and print.
+std::string Look(WindowProbe& probe, Window window) {
+    const std::vector<long> frame = probe.Cardinals(window, "_NET_FRAME_EXTENTS");
+    std::string look = frame.size() != 4                        ? "frame unknown"
+                       : frame == std::vector<long>{0, 0, 0, 0} ? "no frame"
+                                                                : "frame";
+    if (probe.HasAtom(window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY")) {
+        look += ", utility";
+    } else if (probe.HasAtom(window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL")) {
+        look += ", normal";
+    }
+    look += probe.HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR")
+                ? ", no taskbar button"
+                : ", taskbar button";
+    return look;
+}
+constexpr const char* undockedLook = "frame, normal, taskbar button";
+constexpr const char* dockedLook = "no frame, utility, no taskbar button";
+
+// The work area's corner, where the docked window's bottom-right one goes;
+// this screen has no panels.
+bool WorkAreaCorner(int* right, int* bottom) {
+    const std::string area = RunCommand("xprop -root _NET_WORKAREA");
+    int x = 0, y = 0, width = 0, height = 0;
+    if (std::sscanf(area.c_str(), "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &x, &y, &width,
+                    &height) != 4) {
+        return false;
+    }
+    *right = x + width;
+    *bottom = y + height;
+    return true;
+}
+
+// The text from the last section header on.
+std::string LastSection(const std::string& settings) {
+    const size_t header = settings.rfind("\n[");
+    return header == std::string::npos ? settings : settings.substr(header + 1);
+}
+
 class Interface : public testing::Test {
   protected:
     const std::vector<std::string> sinks{"Test Sink 1", "Test Sink 2", "Test Sink 3"};
     const std::vector<std::string> sources{"Test Source 1", "Test Source 2"};
+    // A tray host, as desktops have: without one the docked window stays a
+    // normal window, since nothing could bring it back once hidden.
+    SniWatcher trayHost;
     std::unique_ptr<RunningProgram> program;
     std::string defaultSink;
     std::string loadedModule;
 
     void SetUp() override {
+        ASSERT_TRUE(trayHost.Start());
         defaultSink = RunCommand("pactl get-default-sink");
         program = std::make_unique<RunningProgram>(OVIQUEL_BIN_DIR);
         ASSERT_TRUE(program->HasWindow()) << program->Output();
@@ -238,7 +290,10 @@ TEST_F(Interface, ManualRefreshShowsANewSinkInOneMoreRow) {
     EXPECT_LT(RowOf(match, 3), match.size()) << "no row shows Test Sink 4";
 }
 
-TEST_F(Interface, DockedFromTheMenuPinsTheWindowShowsItsButtonsAndItsCloseButtonEndsTheProgram) {
+// Docked is kept across runs: the next start shows the window docked from the
+// first, without ever a frame or a taskbar button.
+TEST_F(Interface, DockedFromTheMenuPinsTheWindowItsXEndsTheProgramAndTheNextStartIsDocked) {
+    WindowProbe probe;
     float height = 0;
     ImRect settingsMenu, dockedItem, windowButtons;
     Image menuOpen, docked;
@@ -259,6 +314,20 @@ TEST_F(Interface, DockedFromTheMenuPinsTheWindowShowsItsButtonsAndItsCloseButton
         replica.scene.ui.Frame();
         docked = Rasterise(*ImGui::GetDrawData(), 600, static_cast<int>(height));
     }
+    int right = 0, bottom = 0;
+    ASSERT_TRUE(WorkAreaCorner(&right, &bottom)) << RunCommand("xprop -root _NET_WORKAREA");
+    // Pinned: the window's bottom-right corner on the work area's.
+    const auto pinned = [&] {
+        int x = 0, y = 0;
+        program->Position(&x, &y);
+        return x + program->Width() == right && y + program->Height() == bottom &&
+               program->Height() == static_cast<int>(height);
+    };
+
+    // Started without "imgui.ini": an ordinary window, and no autostart entry.
+    EXPECT_EQ(Look(probe, program->Id()), undockedLook);
+    EXPECT_FALSE(fs::exists(program->AutostartEntry()));
+
     ASSERT_TRUE(SettlesAt(height));
     program->Click(settingsMenu.GetCenter().x, settingsMenu.GetCenter().y);
     ASSERT_TRUE(WaitUntil([&] {
@@ -267,19 +336,9 @@ TEST_F(Interface, DockedFromTheMenuPinsTheWindowShowsItsButtonsAndItsCloseButton
     program->Click(dockedItem.GetCenter().x, dockedItem.GetCenter().y);
     program->MoveAway();
 
-    // The work area's bottom-right corner; this screen has no panels.
-    const std::string area = RunCommand("xprop -root _NET_WORKAREA");
-    int workX = 0, workY = 0, workWidth = 0, workHeight = 0;
-    ASSERT_EQ(std::sscanf(area.c_str(), "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &workX, &workY,
-                          &workWidth, &workHeight),
-              4)
-        << area;
-    int x = 0, y = 0;
-    EXPECT_TRUE(WaitUntil([&] {
-        program->Position(&x, &y);
-        return x == workX + workWidth - 600 && y == workY + workHeight - static_cast<int>(height);
-    })) << x
-        << "," << y;
+    EXPECT_TRUE(WaitUntil([&] { return Look(probe, program->Id()) == dockedLook; }))
+        << Look(probe, program->Id());
+    EXPECT_TRUE(WaitUntil(pinned));
     EXPECT_TRUE(WaitUntil([&] {
         return Difference(program->Screenshot(), windowButtons, docked, windowButtons.Min) <
                sameName;
@@ -292,8 +351,93 @@ TEST_F(Interface, DockedFromTheMenuPinsTheWindowShowsItsButtonsAndItsCloseButton
     program->Activate();
     int status = -1;
     program->Click(windowButtons.Max.x - 5, windowButtons.GetCenter().y);
-    EXPECT_TRUE(WaitUntil([&] { return program->Ended(&status); })) << "\"x\" did not close";
+    ASSERT_TRUE(WaitUntil([&] { return program->Ended(&status); })) << "\"x\" did not close";
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(LastSection(program->Settings()),
+              "[ApplicationSettings][ApplicationSettings]\ndocked=1\nautostart=0\n\n");
+
+    FirstShowWatch watch;
+    program->StartAgain();
+    ASSERT_TRUE(program->HasWindow()) << program->Output();
+    EXPECT_EQ(Look(probe, program->Id()), dockedLook);
+    EXPECT_EQ(watch.Of(program->Id()), "styled before it was shown");
+    EXPECT_TRUE(WaitUntil(pinned));
+    EXPECT_FALSE(fs::exists(program->AutostartEntry()));
 }
+
+struct NoServerCase {
+    const char* name;
+    bool serverNamed;  // PULSE_SERVER names a socket, where nothing listens
+};
+
+void PrintTo(const NoServerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NoSoundServer : public testing::TestWithParam<NoServerCase> {};
+
+// A runtime directory of its own, where no sound server has its socket; a
+// server started there after all is stopped with it.
+struct PrivateRuntime {
+    std::string path;
+
+    PrivateRuntime() {
+        char pattern[] = "/tmp/oviquel-no-server.XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~PrivateRuntime() {
+        if (Server() > 0) kill(Server(), SIGTERM);
+        fs::remove_all(path);
+    }
+    pid_t Server() const {
+        pid_t pid = 0;
+        std::ifstream(path + "/pulse/pid") >> pid;
+        return pid;
+    }
+};
+
+// Without a sound server the program says so once and runs on with both
+// tables empty; it starts no server of its own.
+TEST_P(NoSoundServer, SaysSoOnceAndRunsWithEmptyTables) {
+    // With a tray host and autostart stored on, no other start-up step has
+    // anything to say.
+    SniWatcher trayHost;
+    ASSERT_TRUE(trayHost.Start());
+    const std::string settings =
+        "[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\n\n";
+    const PrivateRuntime runtime;
+    const std::vector<std::string> environment{
+        "XDG_RUNTIME_DIR=" + runtime.path, "PULSE_RUNTIME_PATH=" + runtime.path + "/pulse",
+        GetParam().serverNamed ? "PULSE_SERVER=unix:" + runtime.path + "/no-server"
+                               : "PULSE_SERVER"};
+    Replica empty({}, {});
+    const ImRect whole(0, 0, 600, empty.Height());
+    {
+        RunningProgram program(OVIQUEL_BIN_DIR, settings, environment);
+        ASSERT_TRUE(program.HasWindow()) << program.Output();
+        ASSERT_TRUE(WaitUntil([&] { return program.Height() == static_cast<int>(whole.Max.y); }))
+            << program.Height() << " vs " << whole.Max.y;
+        program.MoveAway();
+        EXPECT_TRUE(WaitUntil([&] {
+            return Difference(program.Screenshot(), whole, empty.frame, whole.Min) < sameName;
+        })) << "not the interface with both tables empty";
+        int status = -1;
+        EXPECT_FALSE(program.Ended(&status));
+
+        WindowProbe().RequestClose(program.Id());
+        ASSERT_TRUE(WaitUntil([&] { return program.Ended(&status); }));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(program.StandardOutput(), "Failed to set up audio device enumerator: 88890010\n")
+            << program.Output();
+    }
+    EXPECT_EQ(runtime.Server(), 0) << "a sound server was started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NoSoundServer,
+                         testing::Values(NoServerCase{"AtAMissingSocket", true},
+                                         NoServerCase{"NoneNamed", false}),
+                         [](const testing::TestParamInfo<NoServerCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

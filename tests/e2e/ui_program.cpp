@@ -1,9 +1,11 @@
 #include "ui_program.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,21 @@
 #include <stb/stb_image_write.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -36,22 +53,44 @@ std::string RunCommand(const std::string& command) {
     return out;
 }
 
-RunningProgram::RunningProgram(const std::string& binDirectory) {
+RunningProgram::RunningProgram(const std::string& binDirectory, const std::string& settings,
+                               const std::vector<std::string>& environment)
+    : environment(environment) {
     char pattern[] = "/tmp/oviquel-ui-e2e.XXXXXX";
     directory = mkdtemp(pattern);
     for (const char* file : {"oviquel", "Montserrat-Regular.ttf", "remixicon.ttf"}) {
         fs::copy_file(fs::path(binDirectory) / file, fs::path(directory) / file);
     }
+    if (!settings.empty()) std::ofstream(directory + "/imgui.ini") << settings;
+    // First, so that the caller's own entries win.
+    this->environment.insert(this->environment.begin(), "XDG_CONFIG_HOME=" + directory + "/config");
+    Start();
+}
+
+void RunningProgram::StartAgain() {
+    if (pid > 0) return;  // still running
+    Start();
+}
+
+void RunningProgram::Start() {
+    window = 0;
     pid = fork();
     if (pid == 0) {
-        const std::string out = directory + "/out";
-        freopen(out.c_str(), "w", stdout);
-        freopen(out.c_str(), "a", stderr);
+        for (const std::string& variable : environment) {
+            const size_t equals = variable.find('=');
+            if (equals == std::string::npos) {
+                unsetenv(variable.c_str());
+            } else {
+                setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+            }
+        }
+        freopen((directory + "/out").c_str(), "w", stdout);
+        freopen((directory + "/err").c_str(), "w", stderr);
         const std::string program = directory + "/oviquel";
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    display = XOpenDisplay(nullptr);
+    if (display == nullptr) display = XOpenDisplay(nullptr);
     const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(pid);
     WaitUntil([&] {
         const std::string found = RunCommand(search + " 2>/dev/null | head -n 1");
@@ -82,10 +121,7 @@ bool RunningProgram::Ended(int* status) {
 }
 
 std::string RunningProgram::Settings() const {
-    std::ifstream in(directory + "/imgui.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFile(directory + "/imgui.ini");
 }
 
 RunningProgram::~RunningProgram() {
@@ -174,9 +210,105 @@ void RunningProgram::Release() const {
     RunCommand("xdotool mouseup 1");
 }
 
+std::string RunningProgram::StandardOutput() const {
+    return ReadFile(directory + "/out");
+}
+
 std::string RunningProgram::Output() const {
-    std::ifstream in(directory + "/out");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::string errors = ReadFile(directory + "/err");
+    return StandardOutput() + (errors.empty() ? "" : "--- standard error:\n" + errors);
+}
+
+std::string RunningProgram::AutostartEntry() const {
+    return directory + "/config/autostart/VireloTool.desktop";
+}
+
+FirstShowWatch::FirstShowWatch() {
+    display = XOpenDisplay(nullptr);
+    // Other programs' windows may be gone by the time they are looked at.
+    XSetErrorHandler(IgnoreXError);
+    decorations = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    state = XInternAtom(display, "_NET_WM_STATE", False);
+    skipTaskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    thread = std::thread([this] { Run(); });
+}
+
+FirstShowWatch::~FirstShowWatch() {
+    stop = true;
+    thread.join();
+    XCloseDisplay(display);
+}
+
+std::string FirstShowWatch::Of(Window window) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = windows.find(window);
+    if (found == windows.end() || !found->second.shown) return "not seen shown";
+    return found->second.restyled ? "restyled once shown" : "styled before it was shown";
+}
+
+std::vector<long> FirstShowWatch::Values(Window window, Atom property) {
+    std::vector<long> values;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 64, False, AnyPropertyType, &actual,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32)
+            values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        XFree(data);
+    }
+    return values;
+}
+
+// Decorations, type, and whether the window skips the taskbar; the window
+// manager keeps the rest of its state to itself.
+std::vector<long> FirstShowWatch::Style(Window window) {
+    std::vector<long> style = Values(window, decorations);
+    style.push_back(-1);
+    for (long value : Values(window, type)) style.push_back(value);
+    style.push_back(-1);
+    const std::vector<long> states = Values(window, state);
+    style.push_back(std::find(states.begin(), states.end(), static_cast<long>(skipTaskbar)) !=
+                    states.end());
+    return style;
+}
+
+// The style is read as each event comes, right after its change: a program
+// that first shows its window with another style keeps it for as long as
+// the window manager takes to show the window, and is seen with it.
+void FirstShowWatch::Run() {
+    const Window root = DefaultRootWindow(display);
+    while (!stop) {
+        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, 20);  // a slice, to see the stop
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+                // Programs take long from creating their window to showing it.
+                XSelectInput(display, event.xcreatewindow.window,
+                             StructureNotifyMask | PropertyChangeMask);
+                windows[event.xcreatewindow.window];
+            } else if (event.type == MapNotify && event.xmap.event == event.xmap.window) {
+                const auto found = windows.find(event.xmap.window);
+                if (found == windows.end() || found->second.shown) continue;
+                found->second.shown = true;
+                found->second.style = Style(event.xmap.window);
+            } else if (event.type == PropertyNotify &&
+                       (event.xproperty.atom == decorations || event.xproperty.atom == type ||
+                        event.xproperty.atom == state)) {
+                const auto found = windows.find(event.xproperty.window);
+                if (found == windows.end() || !found->second.shown) continue;
+                if (Style(event.xproperty.window) != found->second.style) {
+                    found->second.restyled = true;
+                }
+            }
+        }
+    }
 }
