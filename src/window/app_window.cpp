@@ -299,7 +299,12 @@ int32_t AppWindow::Run() {
         } else {
             glfwPollEvents();
         }
-        HoldUntil(window, lastPresent + presentInterval);
+        // A window whose size has changed shows a picture of the old size
+        // until the next present, which is then not held back.
+        const WindowSize shown = {mainWindowData.Width, mainWindowData.Height};
+        if (!swapChainRebuild && FramebufferSize(window) == shown) {
+            HoldUntil(window, lastPresent + presentInterval);
+        }
         DispatchPlatformMessages();
         if (RebuildSwapchainIfAsked(window)) screen.Forget();
         if (repaintAsked) screen.Forget();
