@@ -5,8 +5,6 @@
 #include <deque>
 #include <mutex>
 
-#include <GLFW/glfw3.h>
-
 namespace {
 std::mutex queueMutex;
 std::deque<std::function<void()>> queue;
@@ -18,8 +16,9 @@ void PostUiMessage(std::function<void()> message)
         std::lock_guard<std::mutex> lock(queueMutex);
         queue.push_back(std::move(message));
     }
-    // Wakes a blocked glfwWaitEvents; GLFW allows it from any thread.
-    glfwPostEmptyEvent();
+    // Ends the loop's wait through the installed wake, which is removed
+    // before GLFW is terminated, so a late message never calls into GLFW.
+    WakeFrameLoop();
 }
 
 void DispatchPlatformMessages()
