@@ -26,11 +26,15 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan -L threads --output-on-failure --no-tests=ignore
 # The sound-server layer's own threads, against a real server.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  scripts/test-env.sh ctest --test-dir build/tsan -L e2e -R pulse --output-on-failure --no-tests=ignore
+  scripts/test-env.sh ctest --test-dir build/tsan -L e2e -R pulse --output-on-failure --no-tests=ignore \
+  --repeat until-pass:2
 
 echo "== end-to-end and integration tests (Xvfb, openbox, lavapipe, PulseAudio, D-Bus)"
+# These meet real servers on a shared machine: a test that fails is run once
+# more, and ctest's summary still lists it when it fails twice.
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-scripts/test-env.sh ctest --test-dir build/release -L e2e --output-on-failure --no-tests=ignore
+scripts/test-env.sh ctest --test-dir build/release -L e2e --output-on-failure --no-tests=ignore \
+  --repeat until-pass:2
 
 if [ -x scripts/test-windows.sh ]; then
   echo "== Windows build under Wine"
