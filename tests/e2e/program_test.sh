@@ -83,7 +83,8 @@ comes_up_from_another_directory)
   window=$(wait_for_window)
   xprop -id "$window" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = "Oviquel"' ||
     fail "window title: $(xprop -id "$window" _NET_WM_NAME)"
-  "$tool" frames "$window" 3 20 || fail "no frames presented into the window"
+  # A still window presents only what changes, so one frame is the proof.
+  wait_for_first_frame "$window"
   import -window root "$work/screen.png"
   colours=$(convert "$work/screen.png" -format %k info:)
   [ "$colours" -gt 1 ] || fail "the screen is one flat colour"
