@@ -16,8 +16,7 @@
 #include "util/check_result.h"
 #include "util/executable_path.h"
 
-void AppInit(DrawData& drawData, ApplicationData& appData)
-{
+void AppInit(DrawData& drawData, ApplicationData& appData) {
     // 1. The executable's directory in UTF-8, the base of the font paths.
     std::wstring directory;
     GetExecutableDirectory(directory);

@@ -6,7 +6,7 @@
 #include "audio/audio_data.h"
 
 class ApplicationData {
-public:
+  public:
     bool autostart = false;
     bool docked = false;
     bool showDisabledDevices = false;

@@ -1,3 +1,5 @@
 #include "app/program.h"
 
-int main() { return RunProgram(); }
+int main() {
+    return RunProgram();
+}

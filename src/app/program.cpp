@@ -11,8 +11,7 @@
 #include "util/executable_path.h"
 #include "window/app_window.h"
 
-int RunProgram()
-{
+int RunProgram() {
     std::wstring directory;
     GetExecutableDirectory(directory);  // its status is not looked at
     if (_wchdir(directory.c_str()) != 0) {
@@ -26,9 +25,7 @@ int RunProgram()
         AppWindow window;
         window.initCallback = [&appData](DrawData& drawData) { AppInit(drawData, appData); };
         window.drawCallback = [&appData](DrawData& drawData) { AppDraw(drawData, appData); };
-        window.cleanupCallback = [&appData](DrawData& drawData) {
-            AppCleanup(drawData, appData);
-        };
+        window.cleanupCallback = [&appData](DrawData& drawData) { AppCleanup(drawData, appData); };
         window.Run();  // its result is not looked at
     }
     return 0;

@@ -7,8 +7,7 @@ namespace {
 constexpr DWORD pathBufferSize = 32767;
 }
 
-int32_t GetExecutablePath(std::wstring& out)
-{
+int32_t GetExecutablePath(std::wstring& out) {
     out.assign(pathBufferSize, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, out.data(), pathBufferSize);
     if (length == 0) {
@@ -20,8 +19,7 @@ int32_t GetExecutablePath(std::wstring& out)
     return static_cast<int32_t>(length);
 }
 
-int32_t GetExecutableDirectory(std::wstring& out)
-{
+int32_t GetExecutableDirectory(std::wstring& out) {
     const int32_t result = GetExecutablePath(out);
     if (result < 0) return result;
     const HRESULT hr = PathCchRemoveFileSpec(out.data(), out.size());

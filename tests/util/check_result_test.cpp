@@ -13,25 +13,23 @@ struct LineCase {
 
 class CheckResultTest : public testing::TestWithParam<LineCase> {};
 
-TEST_P(CheckResultTest, PrintsOneFlushedLineForFailuresOnly)
-{
+TEST_P(CheckResultTest, PrintsOneFlushedLineForFailuresOnly) {
     const LineCase& c = GetParam();
     testing::internal::CaptureStdout();
     EXPECT_EQ(CheckResult(c.code, c.message), c.failed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, CheckResultTest,
-    testing::Values(LineCase{0, "Failed to initialize COM: ", false, ""},
-                    LineCase{1, "Failed to initialize COM: ", false, ""},
-                    LineCase{-2147467262, "Failed to set default audio device: ", true,
-                             "Failed to set default audio device: 80004002\n"},
-                    LineCase{-1, "Failed to set volume level: ", true,
-                             "Failed to set volume level: ffffffff\n"}));
+INSTANTIATE_TEST_SUITE_P(Codes, CheckResultTest,
+                         testing::Values(LineCase{0, "Failed to initialize COM: ", false, ""},
+                                         LineCase{1, "Failed to initialize COM: ", false, ""},
+                                         LineCase{-2147467262,
+                                                  "Failed to set default audio device: ", true,
+                                                  "Failed to set default audio device: 80004002\n"},
+                                         LineCase{-1, "Failed to set volume level: ", true,
+                                                  "Failed to set volume level: ffffffff\n"}));
 
-TEST(CheckResult, ComposedFormPrintsTheStreamsWholeText)
-{
+TEST(CheckResult, ComposedFormPrintsTheStreamsWholeText) {
     std::ostringstream message;
     message << "Failed to get device " << 3u << ": ";
     testing::internal::CaptureStdout();
@@ -39,8 +37,7 @@ TEST(CheckResult, ComposedFormPrintsTheStreamsWholeText)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to get device 3: 80070490\n");
 }
 
-TEST(CheckResult, StatusConventionAndTwoLinesInARow)
-{
+TEST(CheckResult, StatusConventionAndTwoLinesInARow) {
     testing::internal::CaptureStdout();
     PrintFailureLine("Failed to write autostart key: ", 5);
     PrintFailureLine("Failed to hook tray icon events: ", 1400);

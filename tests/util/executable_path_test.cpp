@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(ExecutablePath, PathAndDirectoryOfTheRunningTest)
-{
+TEST(ExecutablePath, PathAndDirectoryOfTheRunningTest) {
     std::wstring path;
     const int32_t length = GetExecutablePath(path);
     ASSERT_GT(length, 0);
@@ -22,11 +21,9 @@ TEST(ExecutablePath, PathAndDirectoryOfTheRunningTest)
     EXPECT_EQ(path.find(L"util_tests", directory.size()), directory.size() + 1);
 }
 
-
 class RemoveFileSpecTest : public testing::TestWithParam<RemoveCase> {};
 
-TEST_P(RemoveFileSpecTest, RemovesTheLastElementAndKeepsARoot)
-{
+TEST_P(RemoveFileSpecTest, RemovesTheLastElementAndKeepsARoot) {
     const RemoveCase& c = GetParam();
     std::wstring text = c.path;
     // As GetExecutableDirectory calls it: the length as the buffer size.

@@ -24,28 +24,26 @@ thread_local int initCount = 0;
 
 }  // namespace
 
-bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+bool operator==(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
 
-bool operator==(const PROPERTYKEY& a, const PROPERTYKEY& b)
-{
+bool operator==(const PROPERTYKEY& a, const PROPERTYKEY& b) {
     return a.fmtid == b.fmtid && a.pid == b.pid;
 }
 
-HRESULT CoInitializeEx(void* reserved, DWORD coInit)
-{
+HRESULT CoInitializeEx(void* reserved, DWORD coInit) {
     if (reserved != nullptr) return E_INVALIDARG;
     if (coInit != COINIT_MULTITHREADED && coInit != COINIT_APARTMENTTHREADED) return E_INVALIDARG;
     return initCount++ == 0 ? S_OK : S_FALSE;
 }
 
-void CoUninitialize()
-{
+void CoUninitialize() {
     if (initCount > 0) --initCount;
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,
-                         void** object)
-{
+                         void** object) {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
@@ -72,8 +70,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 }
 
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factoryUnknown, DWORD /*context*/,
-                              DWORD /*flags*/, LPDWORD cookie)
-{
+                              DWORD /*flags*/, LPDWORD cookie) {
     if (factoryUnknown == nullptr || cookie == nullptr) return E_INVALIDARG;
     IClassFactory* factory = nullptr;
     const HRESULT hr =
@@ -85,8 +82,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factoryUnknown, DWORD /*
     return S_OK;
 }
 
-HRESULT CoRevokeClassObject(DWORD cookie)
-{
+HRESULT CoRevokeClassObject(DWORD cookie) {
     IClassFactory* factory = nullptr;
     {
         std::lock_guard<std::mutex> lock(classMutex);
@@ -103,21 +99,25 @@ HRESULT CoRevokeClassObject(DWORD cookie)
     return S_OK;
 }
 
-void* CoTaskMemAlloc(size_t size) { return std::malloc(size == 0 ? 1 : size); }
-void CoTaskMemFree(void* memory) { std::free(memory); }
+void* CoTaskMemAlloc(size_t size) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void CoTaskMemFree(void* memory) {
+    std::free(memory);
+}
 
-LPWSTR CoTaskMemDupW(LPCWSTR text)
-{
+LPWSTR CoTaskMemDupW(LPCWSTR text) {
     const size_t length = std::wcslen(text);
     auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((length + 1) * sizeof(wchar_t)));
     if (copy != nullptr) std::wmemcpy(copy, text, length + 1);
     return copy;
 }
 
-void PropVariantInit(PROPVARIANT* value) { std::memset(value, 0, sizeof(*value)); }
+void PropVariantInit(PROPVARIANT* value) {
+    std::memset(value, 0, sizeof(*value));
+}
 
-HRESULT PropVariantClear(PROPVARIANT* value)
-{
+HRESULT PropVariantClear(PROPVARIANT* value) {
     if (value == nullptr) return S_OK;
     if (value->vt == VT_LPWSTR) CoTaskMemFree(value->pwszVal);
     PropVariantInit(value);

@@ -30,7 +30,7 @@ struct IPropertyStore : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) = 0;
     virtual HRESULT STDMETHODCALLTYPE Commit() = 0;
 
-protected:
+  protected:
     ~IPropertyStore() = default;
 };
 
@@ -43,7 +43,7 @@ struct IMMDevice : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetId(LPWSTR* id) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetState(DWORD* state) = 0;
 
-protected:
+  protected:
     ~IMMDevice() = default;
 };
 
@@ -51,7 +51,7 @@ struct IMMDeviceCollection : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetCount(UINT* count) = 0;
     virtual HRESULT STDMETHODCALLTYPE Item(UINT index, IMMDevice** device) = 0;
 
-protected:
+  protected:
     ~IMMDeviceCollection() = default;
 };
 
@@ -64,7 +64,7 @@ struct IMMNotificationClient : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR deviceId,
                                                              const PROPERTYKEY key) = 0;
 
-protected:
+  protected:
     ~IMMNotificationClient() = default;
 };
 
@@ -79,7 +79,7 @@ struct IMMDeviceEnumerator : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE
     UnregisterEndpointNotificationCallback(IMMNotificationClient* client) = 0;
 
-protected:
+  protected:
     ~IMMDeviceEnumerator() = default;
 };
 
@@ -91,8 +91,7 @@ struct IAudioEndpointVolume : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE
     UnregisterControlChangeNotify(IAudioEndpointVolumeCallback* notify) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetChannelCount(UINT* channelCount) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetMasterVolumeLevel(float levelDB,
-                                                           LPCGUID eventContext) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetMasterVolumeLevel(float levelDB, LPCGUID eventContext) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetMasterVolumeLevelScalar(float level,
                                                                  LPCGUID eventContext) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetMasterVolumeLevel(float* levelDB) = 0;
@@ -102,8 +101,7 @@ struct IAudioEndpointVolume : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetChannelVolumeLevelScalar(UINT channel, float level,
                                                                   LPCGUID eventContext) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetChannelVolumeLevel(UINT channel, float* levelDB) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetChannelVolumeLevelScalar(UINT channel,
-                                                                  float* level) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetChannelVolumeLevelScalar(UINT channel, float* level) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetMute(BOOL mute, LPCGUID eventContext) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetMute(BOOL* mute) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetVolumeStepInfo(UINT* step, UINT* stepCount) = 0;
@@ -113,7 +111,7 @@ struct IAudioEndpointVolume : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetVolumeRange(float* minDB, float* maxDB,
                                                      float* incrementDB) = 0;
 
-protected:
+  protected:
     ~IAudioEndpointVolume() = default;
 };
 
@@ -124,6 +122,6 @@ struct IAudioMeterInformation : IUnknown {
                                                             float* peakValues) = 0;
     virtual HRESULT STDMETHODCALLTYPE QueryHardwareSupport(DWORD* hardwareSupportMask) = 0;
 
-protected:
+  protected:
     ~IAudioMeterInformation() = default;
 };

@@ -14,10 +14,11 @@ namespace {
 
 thread_local DWORD lastError = ERROR_SUCCESS;
 
-bool IsScalarValue(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool IsScalarValue(uint32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
-void AppendUtf8(std::string& out, uint32_t c)
-{
+void AppendUtf8(std::string& out, uint32_t c) {
     if (!IsScalarValue(c)) c = 0xFFFD;
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -38,46 +39,63 @@ void AppendUtf8(std::string& out, uint32_t c)
 
 }  // namespace
 
-DWORD GetLastError() { return lastError; }
-void SetLastError(DWORD code) { lastError = code; }
+DWORD GetLastError() {
+    return lastError;
+}
+void SetLastError(DWORD code) {
+    lastError = code;
+}
 
-DWORD Win32ErrorFromErrno(int err)
-{
+DWORD Win32ErrorFromErrno(int err) {
     switch (err) {
-        case 0: return ERROR_SUCCESS;
-        case ENOENT: return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case 0:
+            return ERROR_SUCCESS;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
         case EMFILE:
-        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
         case EACCES:
         case EPERM:
-        case EROFS: return ERROR_ACCESS_DENIED;
-        case EBADF: return ERROR_INVALID_HANDLE;
-        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-        case EEXIST: return ERROR_ALREADY_EXISTS;
-        case EINVAL: return ERROR_INVALID_PARAMETER;
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
         case ENOSPC:
-        case EDQUOT: return ERROR_DISK_FULL;
-        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-        case EILSEQ: return ERROR_NO_UNICODE_TRANSLATION;
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
+        case EILSEQ:
+            return ERROR_NO_UNICODE_TRANSLATION;
         case ENOSYS:
-        case EOPNOTSUPP: return ERROR_NOT_SUPPORTED;
-        case EIO: return ERROR_WRITE_FAULT;
-        default: return ERROR_INVALID_FUNCTION;
+        case EOPNOTSUPP:
+            return ERROR_NOT_SUPPORTED;
+        case EIO:
+            return ERROR_WRITE_FAULT;
+        default:
+            return ERROR_INVALID_FUNCTION;
     }
 }
 
-std::string Utf8FromWide(const std::wstring& text)
-{
+std::string Utf8FromWide(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t c : text) AppendUtf8(out, static_cast<uint32_t>(c));
     return out;
 }
 
-std::wstring WideFromUtf8(const std::string& text)
-{
+std::wstring WideFromUtf8(const std::string& text) {
     std::wstring out;
     size_t i = 0;
     const size_t n = text.size();
@@ -124,8 +142,7 @@ std::wstring WideFromUtf8(const std::string& text)
     return out;
 }
 
-DWORD GetModuleFileNameW(HMODULE module, LPWSTR filename, DWORD size)
-{
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR filename, DWORD size) {
     if ((module != nullptr && module != GetModuleHandleW(nullptr)) || filename == nullptr ||
         size == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -152,8 +169,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR filename, DWORD size)
     return static_cast<DWORD>(wide.size());
 }
 
-HRESULT PathCchRemoveFileSpec(PWSTR path, size_t size)
-{
+HRESULT PathCchRemoveFileSpec(PWSTR path, size_t size) {
     if (path == nullptr || size == 0) return E_INVALIDARG;
     // Callers pass the path's length as the size, so the terminator may stand
     // just past the buffer; the path ends at a NUL or at the buffer's end.
@@ -174,8 +190,7 @@ HRESULT PathCchRemoveFileSpec(PWSTR path, size_t size)
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wideText, int wideCount,
                         LPSTR multiByteText, int multiByteCount, LPCCH defaultChar,
-                        LPBOOL usedDefaultChar)
-{
+                        LPBOOL usedDefaultChar) {
     if (codePage != CP_UTF8 || flags != 0 || wideText == nullptr || wideCount == 0 ||
         multiByteCount < 0 || defaultChar != nullptr || usedDefaultChar != nullptr ||
         (multiByteCount > 0 && multiByteText == nullptr)) {
@@ -203,8 +218,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wideText, int wideCou
     return static_cast<int>(out.size());
 }
 
-int _wchdir(const wchar_t* directory)
-{
+int _wchdir(const wchar_t* directory) {
     if (directory == nullptr) {
         errno = EINVAL;
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -217,8 +231,7 @@ int _wchdir(const wchar_t* directory)
     return 0;
 }
 
-HMODULE GetModuleHandleW(LPCWSTR moduleName)
-{
+HMODULE GetModuleHandleW(LPCWSTR moduleName) {
     // Only the executable itself is a module here; its resources are linked in.
     static char self;
     if (moduleName != nullptr) {
@@ -228,4 +241,6 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName)
     return reinterpret_cast<HMODULE>(&self);
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+DWORD GetCurrentThreadId() {
+    return static_cast<DWORD>(syscall(SYS_gettid));
+}

@@ -10,8 +10,7 @@ std::mutex queueMutex;
 std::deque<std::function<void()>> queue;
 }  // namespace
 
-void PostUiMessage(std::function<void()> message)
-{
+void PostUiMessage(std::function<void()> message) {
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         queue.push_back(std::move(message));
@@ -21,8 +20,7 @@ void PostUiMessage(std::function<void()> message)
     WakeFrameLoop();
 }
 
-void DispatchPlatformMessages()
-{
+void DispatchPlatformMessages() {
     // Changes from now on wake the loop again.
     FrameWakeTaken();
     std::deque<std::function<void()>> pending;
