@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
-#include "remove_file_spec_cases.h"
+#include "path_removal_cases.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ TEST(ExecutablePath, PathAndDirectoryOfTheRunningTest) {
     EXPECT_EQ(path.find(L"util_tests", directory.size()), directory.size() + 1);
 }
 
-class RemoveFileSpecTest : public testing::TestWithParam<RemoveCase> {};
+class PathRemovalTest : public testing::TestWithParam<RemoveCase> {};
 
-TEST_P(RemoveFileSpecTest, RemovesTheLastElementAndKeepsARoot) {
+TEST_P(PathRemovalTest, RemovesTheLastElementAndKeepsARoot) {
     const RemoveCase& c = GetParam();
     std::wstring text = c.path;
     // As GetExecutableDirectory calls it: the length as the buffer size.
@@ -31,6 +31,6 @@ TEST_P(RemoveFileSpecTest, RemovesTheLastElementAndKeepsARoot) {
     EXPECT_EQ(std::wstring(text.c_str()), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RemoveFileSpecTest, testing::ValuesIn(RemoveFileSpecCases()));
+INSTANTIATE_TEST_SUITE_P(Paths, PathRemovalTest, testing::ValuesIn(PathRemovalCases()));
 
 }  // namespace

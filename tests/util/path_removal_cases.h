@@ -12,4 +12,4 @@ struct RemoveCase {
     std::wstring after;
 };
 
-std::vector<RemoveCase> RemoveFileSpecCases();
+std::vector<RemoveCase> PathRemovalCases();
