@@ -26,26 +26,61 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int WaitForFrames(Display* display, Window window, int count, int seconds) {
-    int eventBase = 0, errorBase = 0;
-    if (!XDamageQueryExtension(display, &eventBase, &errorBase)) {
-        std::fprintf(stderr, "x11_window: no X Damage extension\n");
-        return 1;
+// Counts what is drawn into a window: X Damage reports each drawing once the
+// damage before it has been taken away.
+class DamageWatch {
+  public:
+    DamageWatch(Display* display, Window window) : display(display) {
+        int errorBase = 0;
+        if (!XDamageQueryExtension(display, &eventBase, &errorBase)) {
+            std::fprintf(stderr, "x11_window: no X Damage extension\n");
+            return;
+        }
+        damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+        XFlush(display);
     }
-    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
-    XFlush(display);
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
-    int frames = 0;
-    while (frames < count) {
+    ~DamageWatch() {
+        if (damage != None) XDamageDestroy(display, damage);
+    }
+    DamageWatch(const DamageWatch&) = delete;
+    DamageWatch& operator=(const DamageWatch&) = delete;
+
+    bool Ready() const { return damage != None; }
+
+    // The drawings reported so far; each one's damage is taken away, so the
+    // next drawing reports again.
+    int TakeFrames() {
+        int frames = 0;
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type != eventBase + XDamageNotify) continue;
-            // Taking the damage away makes the next drawing report again.
             XDamageSubtract(display, damage, None, None);
             frames++;
         }
-        if (frames >= count) break;
+        return frames;
+    }
+
+    // Waits for the connection to have something to read, at most left.
+    void Wait(std::chrono::milliseconds left) {
+        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(std::max<long long>(left.count(), 1)));
+    }
+
+  private:
+    Display* display;
+    int eventBase = 0;
+    Damage damage = None;
+};
+
+int WaitForFrames(Display* display, Window window, int count, int seconds) {
+    DamageWatch watch(display, window);
+    if (!watch.Ready()) return 1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+    int frames = 0;
+    for (;;) {
+        frames += watch.TakeFrames();
+        if (frames >= count) return 0;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
@@ -53,47 +88,31 @@ int WaitForFrames(Display* display, Window window, int count, int seconds) {
                          seconds);
             return 1;
         }
-        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(left.count()));
+        watch.Wait(left);
     }
-    XDamageDestroy(display, damage);
-    return 0;
 }
 
 int WaitUntilStill(Display* display, Window window, int seconds, int timeoutSeconds) {
-    int eventBase = 0, errorBase = 0;
-    if (!XDamageQueryExtension(display, &eventBase, &errorBase)) {
-        std::fprintf(stderr, "x11_window: no X Damage extension\n");
-        return 1;
-    }
-    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
-    XFlush(display);
+    DamageWatch watch(display, window);
+    if (!watch.Ready()) return 1;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
     Clock::time_point lastFrame = Clock::now();
     int frames = 0;
     for (;;) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type != eventBase + XDamageNotify) continue;
-            XDamageSubtract(display, damage, None, None);
+        if (const int drawn = watch.TakeFrames(); drawn > 0) {
             lastFrame = Clock::now();
-            frames++;
+            frames += drawn;
         }
         const Clock::time_point stillUntil = lastFrame + std::chrono::seconds(seconds);
-        if (Clock::now() >= stillUntil) break;
+        if (Clock::now() >= stillUntil) return 0;
         if (Clock::now() >= deadline) {
             std::fprintf(stderr, "x11_window: %d frames, never %d s without one, within %d s\n",
                          frames, seconds, timeoutSeconds);
             return 1;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::min(stillUntil, deadline) - Clock::now());
-        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(std::max<long long>(left.count(), 1)));
+        watch.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::min(stillUntil, deadline) - Clock::now()));
     }
-    XDamageDestroy(display, damage);
-    return 0;
 }
 
 // The X server keeps no copy of what a covered window showed: the window is
