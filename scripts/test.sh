@@ -11,7 +11,9 @@ bash scripts/install-deps.sh
 
 configure() {  # build dir, extra cmake args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DOVIQUEL_WERROR=ON "$@" >/dev/null
+  # With the tests, whatever the tree was configured with before (the start
+  # command builds build/release without them).
+  cmake -S . -B "$dir" -G Ninja -DOVIQUEL_WERROR=ON -DOVIQUEL_TESTS=ON "$@" >/dev/null
   cmake --build "$dir"
 }
 

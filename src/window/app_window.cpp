@@ -108,10 +108,22 @@ bool Minimised(GLFWwindow* window, const ImDrawData* imguiDrawData) {
 
 enum class Pass { minimised, unchanged, presented, failed };
 
+// What the screen and each swapchain image hold.
+struct Screen {
+    FrameSnapshot shown;
+    SwapchainDamage images;
+
+    // The picture on the screen, and in the images, is lost or unknown.
+    void Forget() {
+        shown.Forget();
+        images.Reset(mainWindowData.ImageCount);
+    }
+};
+
 // Renders and presents the frame only when it would change what the screen
-// shows; the screen keeps the last presented frame otherwise.
-Pass RenderAndPresentIfChanged(GLFWwindow* window, const DrawData& drawData,
-                               FrameSnapshot& screen) {
+// shows, and then only the part that changed; the screen keeps the last
+// presented frame otherwise.
+Pass RenderAndPresentIfChanged(GLFWwindow* window, const DrawData& drawData, Screen& screen) {
     ImGui::Render();
     ImDrawData* imguiDrawData = ImGui::GetDrawData();
     if (Minimised(window, imguiDrawData)) {
@@ -123,15 +135,18 @@ Pass RenderAndPresentIfChanged(GLFWwindow* window, const DrawData& drawData,
     mainWindowData.ClearValue = PremultipliedClearValue(drawData.clearColor);
     const VkClearColorValue& clear = mainWindowData.ClearValue.color;
     const ImVec4 clearColor(clear.float32[0], clear.float32[1], clear.float32[2], clear.float32[3]);
-    if (!screen.Differs(*imguiDrawData, clearColor)) return Pass::unchanged;
+    const FrameChange change = screen.shown.Compare(*imguiDrawData, clearColor);
+    if (!change.visible) return Pass::unchanged;
 
-    RenderFrame(mainWindowData, imguiDrawData);
+    // Kept before rendering, which narrows the frame's clip rectangles.
+    screen.shown.Keep(*imguiDrawData, clearColor);
+    screen.images.Add(change.area);
+    RenderFrame(mainWindowData, imguiDrawData, screen.images);
     if (!swapChainRebuild) PresentFrame(mainWindowData);
     if (swapChainRebuild) {
         screen.Forget();
         return Pass::failed;
     }
-    screen.Keep(*imguiDrawData, clearColor);
     return Pass::presented;
 }
 
@@ -285,10 +300,12 @@ int32_t AppWindow::Run() {
     // A frame is built when something may have changed: an event (input, the
     // window, a wake from the platform layer), a follow-up to a frame that
     // changed or had input, or the end of a wait. It is presented only when
-    // it would look different from the screen.
+    // it would look different from the screen, and only what changed is
+    // drawn again.
     glfwSetWindowRefreshCallback(window, OnWindowRefresh);
     SetFrameWake(glfwPostEmptyEvent);
-    FrameSnapshot screen;
+    Screen screen;
+    screen.Forget();
     InputState input = {};
     const double presentInterval = PresentInterval();
     double lastPresent = -presentInterval;
@@ -351,6 +368,8 @@ int32_t AppWindow::Run() {
     // The swapchain with the surface, the context's objects, the window.
     ImGui_ImplVulkanH_DestroyWindow(vulkanContext.instance, vulkanContext.device, &mainWindowData,
                                     vulkanContext.allocator);
+    vkDestroyRenderPass(vulkanContext.device, vulkanContext.redrawRenderPass,
+                        vulkanContext.allocator);
     vkDestroyDescriptorPool(vulkanContext.device, vulkanContext.descriptorPool,
                             vulkanContext.allocator);
     vkDestroyDevice(vulkanContext.device, vulkanContext.allocator);

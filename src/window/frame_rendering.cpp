@@ -4,7 +4,75 @@
 
 #include "window/vulkan_context.h"
 
-void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData) {
+namespace {
+
+// Clears rect to the clear colour and draws the frame's commands only where
+// they cross it; everything outside keeps the picture the image holds.
+void RecordRedraw(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& frame,
+                  ImDrawData* drawData, const PixelRect& rect) {
+    if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return;
+    VkRect2D area = {};
+    area.offset = {rect.x0, rect.y0};
+    area.extent = {static_cast<uint32_t>(rect.x1 - rect.x0),
+                   static_cast<uint32_t>(rect.y1 - rect.y0)};
+    // From the presentation engine's layout, keeping the picture, and after
+    // the acquire; the load reads what the transition leaves.
+    VkImageMemoryBarrier toAttachment = {};
+    toAttachment.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    toAttachment.srcAccessMask = 0;
+    toAttachment.dstAccessMask =
+        VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    toAttachment.oldLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    toAttachment.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    toAttachment.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toAttachment.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toAttachment.image = frame.Backbuffer;
+    toAttachment.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(frame.CommandBuffer, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0, nullptr,
+                         1, &toAttachment);
+
+    VkRenderPassBeginInfo passInfo = {};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passInfo.renderPass = vulkanContext.redrawRenderPass;
+    passInfo.framebuffer = frame.Framebuffer;
+    passInfo.renderArea = area;
+    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+
+    // Translucent triangles blend with what is under them, which must be the
+    // clear colour as in a whole frame, not the old picture.
+    VkClearAttachment clear = {};
+    clear.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+    clear.colorAttachment = 0;
+    clear.clearValue = window.ClearValue;
+    VkClearRect clearRect = {};
+    clearRect.rect = area;
+    clearRect.layerCount = 1;
+    vkCmdClearAttachments(frame.CommandBuffer, 1, &clear, 1, &clearRect);
+
+    ClipDrawData(*drawData, rect);
+    ImGui_ImplVulkan_RenderDrawData(drawData, frame.CommandBuffer);
+    vkCmdEndRenderPass(frame.CommandBuffer);
+}
+
+void RecordWholeFrame(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& frame,
+                      ImDrawData* drawData) {
+    VkRenderPassBeginInfo passInfo = {};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passInfo.renderPass = window.RenderPass;
+    passInfo.framebuffer = frame.Framebuffer;
+    passInfo.renderArea.extent.width = static_cast<uint32_t>(window.Width);
+    passInfo.renderArea.extent.height = static_cast<uint32_t>(window.Height);
+    passInfo.clearValueCount = 1;
+    passInfo.pClearValues = &window.ClearValue;
+    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+    ImGui_ImplVulkan_RenderDrawData(drawData, frame.CommandBuffer);
+    vkCmdEndRenderPass(frame.CommandBuffer);
+}
+
+}  // namespace
+
+void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData, SwapchainDamage& damage) {
     // The pair is chosen before the image index is known: the acquire signals
     // the image-acquired semaphore.
     const ImGui_ImplVulkanH_FrameSemaphores& semaphores =
@@ -30,19 +98,12 @@ void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData) {
     beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     CheckVkResult(vkBeginCommandBuffer(frame.CommandBuffer, &beginInfo));
 
-    VkRenderPassBeginInfo passInfo = {};
-    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    passInfo.renderPass = window.RenderPass;
-    passInfo.framebuffer = frame.Framebuffer;
-    passInfo.renderArea.extent.width = static_cast<uint32_t>(window.Width);
-    passInfo.renderArea.extent.height = static_cast<uint32_t>(window.Height);
-    passInfo.clearValueCount = 1;
-    passInfo.pClearValues = &window.ClearValue;
-    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
-
-    ImGui_ImplVulkan_RenderDrawData(drawData, frame.CommandBuffer);
-
-    vkCmdEndRenderPass(frame.CommandBuffer);
+    PixelRect redraw;
+    if (RedrawRect(damage.Take(window.FrameIndex), *drawData, redraw)) {
+        RecordRedraw(window, frame, drawData, redraw);
+    } else {
+        RecordWholeFrame(window, frame, drawData);
+    }
     CheckVkResult(vkEndCommandBuffer(frame.CommandBuffer));
 
     const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;

@@ -5,10 +5,13 @@
 #include <imgui.h>
 #include <imgui_impl_vulkan.h>
 
-// Records ImGui's draw data for the next image and submits it. When the
-// acquire finds the swapchain stale, the frame is dropped: nothing is
-// recorded, submitted or to be presented.
-void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData);
+#include "window/redraw_area.h"
+
+// Records ImGui's draw data for the next image and submits it: all of it, or
+// only what damage says that image lacks of it (the draw data's clip
+// rectangles are then narrowed). When the acquire finds the swapchain stale,
+// the frame is dropped: nothing is recorded, submitted or to be presented.
+void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData, SwapchainDamage& damage);
 
 // Presents the image that RenderFrame submitted and moves on to the next
 // semaphore pair, unless the swapchain turned out stale.

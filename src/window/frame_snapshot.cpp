@@ -1,5 +1,6 @@
 #include "window/frame_snapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,43 +23,79 @@ bool SameVertex(const ImDrawVert& a, const ImDrawVert& b) {
 
 }  // namespace
 
-bool FrameSnapshot::Differs(const ImDrawData& frame, const ImVec4& clear) const {
-    if (!kept) return true;
+FrameChange FrameSnapshot::Compare(const ImDrawData& frame, const ImVec4& clear) const {
+    const FrameChange everything{true, ScreenArea::Whole()};
+    if (!kept) return everything;
     if (!Same(frame.DisplayPos, displayPos) || !Same(frame.DisplaySize, displaySize) ||
         !Same(frame.FramebufferScale, framebufferScale) || !Same(clear, clearColor)) {
-        return true;
+        return everything;
     }
-    if (frame.CmdListsCount != static_cast<int>(lists.size())) return true;
+    if (frame.CmdListsCount != static_cast<int>(lists.size())) return everything;
 
+    FrameChange change;
     size_t vertex = 0, index = 0, command = 0;
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         const ImDrawList& list = *frame.CmdLists[n];
         const ListSizes& sizes = lists[n];
         if (list.VtxBuffer.Size != sizes.vertices || list.IdxBuffer.Size != sizes.indices ||
             list.CmdBuffer.Size != sizes.commands) {
-            return true;
+            return everything;
         }
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
             // A callback may draw anything.
-            if (cmd.UserCallback != nullptr) return true;
+            if (cmd.UserCallback != nullptr) return everything;
             const Command& old = commands[command++];
             if (!Same(cmd.ClipRect, old.clipRect) || cmd.TextureId != old.texture ||
                 cmd.VtxOffset != old.vertexOffset || cmd.IdxOffset != old.indexOffset ||
                 cmd.ElemCount != old.elementCount) {
-                return true;
+                return everything;
             }
         }
         if (sizes.indices > 0 &&
             std::memcmp(list.IdxBuffer.Data, indices.data() + index,
                         sizeof(ImDrawIdx) * static_cast<size_t>(sizes.indices)) != 0) {
-            return true;
+            return everything;
         }
         index += static_cast<size_t>(sizes.indices);
-        for (const ImDrawVert& v : list.VtxBuffer) {
-            if (!SameVertex(v, vertices[vertex++])) return true;
+
+        const ImDrawVert* before = vertices.data() + vertex;
+        vertex += static_cast<size_t>(sizes.vertices);
+        changed.assign(static_cast<size_t>(sizes.vertices), false);
+        bool anyChanged = false;
+        for (int v = 0; v < sizes.vertices; ++v) {
+            const ImDrawVert& now = list.VtxBuffer[v];
+            if (std::memcmp(&now, &before[v], sizeof(ImDrawVert)) == 0) continue;
+            changed[static_cast<size_t>(v)] = true;
+            anyChanged = true;
+            if (!SameVertex(now, before[v])) change.visible = true;
+        }
+        if (!anyChanged) continue;
+
+        // A triangle with one vertex moved changes pixels anywhere between
+        // all three, where it was and where it is.
+        for (int c = 0; c < sizes.commands; ++c) {
+            const ImDrawCmd& cmd = list.CmdBuffer[c];
+            if (cmd.IdxOffset + cmd.ElemCount > static_cast<unsigned int>(sizes.indices)) {
+                return everything;
+            }
+            for (unsigned int e = 0; e + 2 < cmd.ElemCount; e += 3) {
+                const ImDrawIdx* triangle = list.IdxBuffer.Data + cmd.IdxOffset + e;
+                const size_t corners[3] = {cmd.VtxOffset + triangle[0], cmd.VtxOffset + triangle[1],
+                                           cmd.VtxOffset + triangle[2]};
+                if (std::max({corners[0], corners[1], corners[2]}) >= changed.size()) {
+                    return everything;
+                }
+                if (!changed[corners[0]] && !changed[corners[1]] && !changed[corners[2]]) {
+                    continue;
+                }
+                for (const size_t corner : corners) {
+                    change.area.Include(list.VtxBuffer[static_cast<int>(corner)].pos);
+                    change.area.Include(before[corner].pos);
+                }
+            }
         }
     }
-    return false;
+    return change;
 }
 
 void FrameSnapshot::Keep(const ImDrawData& frame, const ImVec4& clear) {

@@ -93,6 +93,47 @@ void CreateDescriptorPool() {
                                          &vulkanContext.descriptorPool));
 }
 
+// Compatible with the window's render pass, so the same framebuffers and
+// pipeline serve both: the same attachment, subpass and dependency but for
+// the layouts and the load. The image holds the picture last rendered into
+// it; the frame's recording brings it into the attachment layout, and the
+// pass loads it rather than clearing it.
+void CreateRedrawRenderPass(VkFormat format) {
+    VkAttachmentDescription attachment = {};
+    attachment.format = format;
+    attachment.samples = VK_SAMPLE_COUNT_1_BIT;
+    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    attachment.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    attachment.finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    VkAttachmentReference colour = {};
+    colour.attachment = 0;
+    colour.layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    VkSubpassDescription subpass = {};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &colour;
+    VkSubpassDependency dependency = {};
+    dependency.srcSubpass = VK_SUBPASS_EXTERNAL;
+    dependency.dstSubpass = 0;
+    dependency.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependency.dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependency.srcAccessMask = 0;
+    dependency.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    VkRenderPassCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    info.attachmentCount = 1;
+    info.pAttachments = &attachment;
+    info.subpassCount = 1;
+    info.pSubpasses = &subpass;
+    info.dependencyCount = 1;
+    info.pDependencies = &dependency;
+    CheckVkResult(vkCreateRenderPass(vulkanContext.device, &info, vulkanContext.allocator,
+                                     &vulkanContext.redrawRenderPass));
+}
+
 }  // namespace
 
 void CheckVkResult(VkResult result) {
@@ -136,4 +177,5 @@ void SetUpPresentation(ImGui_ImplVulkanH_Window& window, VkSurfaceKHR surface, i
     ImGui_ImplVulkanH_CreateOrResizeWindow(vulkanContext.instance, vulkanContext.physicalDevice,
                                            vulkanContext.device, &window, vulkanContext.queueFamily,
                                            vulkanContext.allocator, width, height, minImageCount);
+    CreateRedrawRenderPass(window.SurfaceFormat.format);
 }

@@ -19,6 +19,9 @@ class VulkanContext {
     VkQueue queue = VK_NULL_HANDLE;  // used for every submission and presentation
     VkPipelineCache pipelineCache = VK_NULL_HANDLE;
     VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+    // Like the window's render pass, but it keeps what the image holds, for
+    // frames that redraw only part of it.
+    VkRenderPass redrawRenderPass = VK_NULL_HANDLE;
     const VkAllocationCallbacks* allocator = nullptr;
 };
 
@@ -44,6 +47,7 @@ void CreateVulkanContext(const char** extensions, uint32_t extensionsCount);
 
 // Presentation to the window's surface: checks that the queue family can
 // present to it (exit status -1 if not), picks the format and present mode,
-// and creates the swapchain with its render pass and frames.
+// and creates the swapchain with its render pass and frames, and the redraw
+// render pass for that format.
 void SetUpPresentation(ImGui_ImplVulkanH_Window& window, VkSurfaceKHR surface, int width,
                        int height);

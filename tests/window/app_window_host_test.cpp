@@ -259,3 +259,99 @@ TEST_F(AppWindowHostTest, RunsPlatformMessagesEachPassWithAnEmptyDrawSlot) {
 }
 
 }  // namespace
+
+// The window's whole picture, or nothing if it could not be read.
+std::vector<unsigned long> ReadPicture(GLFWwindow* window) {
+    int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    Display* display = glfwGetX11Display();
+    XImage* image = XGetImage(display, glfwGetX11Window(window), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    std::vector<unsigned long> picture;
+    picture.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) picture.push_back(XGetPixel(image, x, y));
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+// A frame in which only a few triangles move is drawn again only where they
+// were and are. What it leaves on the screen must be the picture a whole
+// frame of the same draw lists gives, which an expose makes the host draw.
+TEST_F(AppWindowHostTest, RedrawingWhatMovedLeavesThePictureOfAWholeFrame) {
+    enum class Phase { Moving, Settling, Exposed, Redrawn, Done } phase = Phase::Moving;
+    int frame = 0;
+    std::vector<unsigned long> previous, afterMoves, afterExpose;
+    uint32_t semaphoreAtExpose = 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    AppWindow host;
+    host.drawCallback = [&](DrawData& data) {
+        if (CloseWhenLate(data.window, deadline)) return;
+        // Translucent shapes over a translucent window over a translucent
+        // clear colour: a redraw that blended over the old picture, or
+        // missed a pixel of it, would show.
+        data.clearColor[0] = 0.2f;
+        data.clearColor[1] = 0.4f;
+        data.clearColor[2] = 0.6f;
+        data.clearColor[3] = 0.7f;
+        ImGui::SetNextWindowPos(ImVec2(20, 20));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("Probe");
+        ImGui::Text("Oviquel");
+        ImGui::End();
+        if (phase == Phase::Moving) ++frame;
+        const float x = 30.0f + 9.3f * static_cast<float>(frame);
+        ImDrawList* shapes = ImGui::GetForegroundDrawList();
+        shapes->AddRectFilled(ImVec2(x, 60.0f), ImVec2(x + 45.5f, 95.5f),
+                              IM_COL32(255, 40, 0, 120));
+        shapes->AddLine(ImVec2(40.0f, 250.0f), ImVec2(x + 100.0f, 120.0f + 0.7f * x),
+                        IM_COL32(255, 255, 255, 160), 2.5f);
+
+        // The picture once it stands still: taken until two passes agree.
+        auto settled = [&](std::vector<unsigned long>& picture) {
+            std::vector<unsigned long> now = ReadPicture(data.window);
+            const bool same = !now.empty() && now == previous;
+            previous = std::move(now);
+            if (same) picture = previous;
+            glfwPostEmptyEvent();  // another pass soon
+            return same;
+        };
+        switch (phase) {
+            case Phase::Moving:
+                if (frame == 40) phase = Phase::Settling;
+                break;
+            case Phase::Settling:
+                if (settled(afterMoves)) {
+                    // An expose: the host draws the next frame whole.
+                    semaphoreAtExpose = mainWindowData.SemaphoreIndex;
+                    XClearArea(glfwGetX11Display(), glfwGetX11Window(data.window), 0, 0, 0, 0,
+                               True);
+                    XFlush(glfwGetX11Display());
+                    previous.clear();
+                    phase = Phase::Exposed;
+                }
+                break;
+            case Phase::Exposed:
+                if (mainWindowData.SemaphoreIndex != semaphoreAtExpose) phase = Phase::Redrawn;
+                glfwPostEmptyEvent();
+                break;
+            case Phase::Redrawn:
+                if (settled(afterExpose)) {
+                    phase = Phase::Done;
+                    glfwSetWindowShouldClose(data.window, GLFW_TRUE);
+                }
+                break;
+            case Phase::Done:
+                break;
+        }
+    };
+
+    EXPECT_EQ(host.Run(), 0);
+    ASSERT_EQ(phase, Phase::Done);
+    ASSERT_EQ(afterMoves.size(), afterExpose.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < afterMoves.size(); ++i) differing += afterMoves[i] != afterExpose[i];
+    EXPECT_EQ(differing, 0u) << "pixels differ between the redrawn and the whole frame";
+}

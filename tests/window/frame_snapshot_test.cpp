@@ -102,6 +102,62 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ClearColour", [](Frame& f) { f.clear.w = 1.0f; }, true}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
+struct AreaCase {
+    const char* name;
+    std::function<void(Frame&)> change;
+    bool whole;
+    ImVec2 min, max;
+};
+
+void PrintTo(const AreaCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FrameSnapshotAreaTest : public testing::TestWithParam<AreaCase> {};
+
+// Two lists of one quad each, of two triangles: (0, 1, 2) and (0, 2, 3).
+TEST_P(FrameSnapshotAreaTest, CoversTheTrianglesThatChangedWhereTheyWereAndAre) {
+    Frame shown;
+    shown.AddList();
+    FrameSnapshot screen;
+    screen.Keep(shown.data, shown.clear);
+
+    Frame next;
+    next.AddList();
+    GetParam().change(next);
+    const FrameChange change = screen.Compare(next.data, next.clear);
+    ASSERT_TRUE(change.visible);
+    ASSERT_EQ(change.area.IsWhole(), GetParam().whole);
+    if (GetParam().whole) return;
+    EXPECT_EQ(change.area.Min().x, GetParam().min.x);
+    EXPECT_EQ(change.area.Min().y, GetParam().min.y);
+    EXPECT_EQ(change.area.Max().x, GetParam().max.x);
+    EXPECT_EQ(change.area.Max().y, GetParam().max.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FrameSnapshotAreaTest,
+    testing::Values(
+        // Only the first triangle holds vertex 1.
+        AreaCase{"LineEndMoved", [](Frame& f) { f.LineEnd().pos.x += 5.0f; }, false, ImVec2(10, 10),
+                 ImVec2(115, 13)},
+        // The second list's vertex 3, pulled down, in its second triangle.
+        AreaCase{"SecondListOnly", [](Frame& f) { f.lists[1]->VtxBuffer[3].pos.y += 20.0f; }, false,
+                 ImVec2(10, 10), ImVec2(110, 33)},
+        // Once the frame is drawn, a move too small to show is drawn too:
+        // what is kept must match the frame exactly.
+        AreaCase{"SmallMoveBesideAColour",
+                 [](Frame& f) {
+                     f.LineEnd().pos.x -= 0.25f;
+                     f.List().VtxBuffer[3].col = IM_COL32(0, 0, 0, 255);
+                 },
+                 false, ImVec2(10, 10), ImVec2(110, 13)},
+        AreaCase{"Index", [](Frame& f) { f.List().IdxBuffer[5] = 1; }, true, {}, {}},
+        AreaCase{
+            "ClipRect", [](Frame& f) { f.List().CmdBuffer[0].ClipRect.w = 300; }, true, {}, {}},
+        AreaCase{"ClearColour", [](Frame& f) { f.clear.x = 1.0f; }, true, {}, {}}),
+    [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
+
 // What stays on the screen is the last presented frame, so small moves that
 // were not presented add up until one is.
 TEST(FrameSnapshotTest, MovesAddUpAgainstThePresentedFrame) {
