@@ -19,10 +19,21 @@
 
 namespace {
 
-WindowSize FramebufferSize(GLFWwindow* window) {
-    WindowSize size = {};
-    glfwGetFramebufferSize(window, &size.width, &size.height);
-    return size;
+// The framebuffer's size as the last events told it. Asking the window
+// system is a round trip to the X server, and every pass needs the size.
+WindowSize framebufferSize = {};
+
+void OnFramebufferSize(GLFWwindow*, int width, int height) {
+    framebufferSize = {width, height};
+}
+
+void TrackFramebufferSize(GLFWwindow* window) {
+    glfwGetFramebufferSize(window, &framebufferSize.width, &framebufferSize.height);
+    glfwSetFramebufferSizeCallback(window, OnFramebufferSize);
+}
+
+WindowSize FramebufferSize(GLFWwindow*) {
+    return framebufferSize;
 }
 
 void InitVulkanBackend() {
@@ -106,7 +117,9 @@ bool Minimised(GLFWwindow* window, const ImDrawData* imguiDrawData) {
            glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
 }
 
-enum class Pass { minimised, unchanged, presented, failed };
+// presentedMoves: only vertices moved or changed colour; the frame has the
+// same lists, commands and clip rectangles as the one before it.
+enum class Pass { minimised, unchanged, presented, presentedMoves, failed };
 
 // What the screen and each swapchain image hold.
 struct Screen {
@@ -147,7 +160,7 @@ Pass RenderAndPresentIfChanged(GLFWwindow* window, const DrawData& drawData, Scr
         screen.Forget();
         return Pass::failed;
     }
-    return Pass::presented;
+    return change.area.IsWhole() ? Pass::presented : Pass::presentedMoves;
 }
 
 // The window system asks for the window's picture again (an expose on X11,
@@ -257,6 +270,8 @@ int32_t AppWindow::Run() {
         return 1;
     }
 
+    TrackFramebufferSize(window);
+
     // GLFW 3.3 reports Vulkan as supported as soon as it finds the loader;
     // only the surface extensions show that a driver can draw to windows.
     // The process is about to end, so the window and GLFW are left as they are.
@@ -344,6 +359,12 @@ int32_t AppWindow::Run() {
             case Pass::presented:
                 lastPresent = glfwGetTime();
                 wait = 0.0;  // ImGui may settle over a few frames
+                break;
+            case Pass::presentedMoves:
+                // A meter or a value from outside moved; ImGui's layout
+                // stood still, so only input settles over more frames.
+                lastPresent = glfwGetTime();
+                wait = inputArrived ? 0.0 : WaitWithNothingMoving(input);
                 break;
             case Pass::failed:
                 wait = 0.0;  // a new swapchain, and the frame again

@@ -15,40 +15,16 @@ void RecordRedraw(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& fra
     area.offset = {rect.x0, rect.y0};
     area.extent = {static_cast<uint32_t>(rect.x1 - rect.x0),
                    static_cast<uint32_t>(rect.y1 - rect.y0)};
-    // From the presentation engine's layout, keeping the picture, and after
-    // the acquire; the load reads what the transition leaves.
-    VkImageMemoryBarrier toAttachment = {};
-    toAttachment.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    toAttachment.srcAccessMask = 0;
-    toAttachment.dstAccessMask =
-        VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-    toAttachment.oldLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-    toAttachment.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    toAttachment.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toAttachment.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toAttachment.image = frame.Backbuffer;
-    toAttachment.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(frame.CommandBuffer, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0, nullptr,
-                         1, &toAttachment);
-
     VkRenderPassBeginInfo passInfo = {};
     passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
     passInfo.renderPass = vulkanContext.redrawRenderPass;
     passInfo.framebuffer = frame.Framebuffer;
     passInfo.renderArea = area;
-    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
-
     // Translucent triangles blend with what is under them, which must be the
     // clear colour as in a whole frame, not the old picture.
-    VkClearAttachment clear = {};
-    clear.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
-    clear.colorAttachment = 0;
-    clear.clearValue = window.ClearValue;
-    VkClearRect clearRect = {};
-    clearRect.rect = area;
-    clearRect.layerCount = 1;
-    vkCmdClearAttachments(frame.CommandBuffer, 1, &clear, 1, &clearRect);
+    passInfo.clearValueCount = 1;
+    passInfo.pClearValues = &window.ClearValue;
+    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
 
     ClipDrawData(*drawData, rect);
     ImGui_ImplVulkan_RenderDrawData(drawData, frame.CommandBuffer);

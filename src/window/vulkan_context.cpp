@@ -94,19 +94,19 @@ void CreateDescriptorPool() {
 }
 
 // Compatible with the window's render pass, so the same framebuffers and
-// pipeline serve both: the same attachment, subpass and dependency but for
-// the layouts and the load. The image holds the picture last rendered into
-// it; the frame's recording brings it into the attachment layout, and the
-// pass loads it rather than clearing it.
+// pipeline serve both: the same but for the initial layout. The image comes
+// from the presentation engine with the picture last rendered into it, which
+// the transition keeps; the clear, like every load, touches only the render
+// area.
 void CreateRedrawRenderPass(VkFormat format) {
     VkAttachmentDescription attachment = {};
     attachment.format = format;
     attachment.samples = VK_SAMPLE_COUNT_1_BIT;
-    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
     attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
     attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachment.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    attachment.initialLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
     attachment.finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
     VkAttachmentReference colour = {};
     colour.attachment = 0;
