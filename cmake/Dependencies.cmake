@@ -22,3 +22,8 @@ add_library(imgui_backends STATIC
   ${IMGUI_BACKEND_DIR}/imgui_impl_vulkan.cpp)
 target_include_directories(imgui_backends PUBLIC ${IMGUI_INCLUDE_DIR} ${IMGUI_INCLUDE_DIR}/backends)
 target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI stb PkgConfig::GLFW Vulkan::Vulkan)
+# The Vulkan backend calls Vulkan through the functions the window host hands
+# it, which lets the host put its own font texture in the backend's one
+# descriptor set.
+set_source_files_properties(${IMGUI_BACKEND_DIR}/imgui_impl_vulkan.cpp PROPERTIES
+  COMPILE_DEFINITIONS IMGUI_IMPL_VULKAN_NO_PROTOTYPES)

@@ -90,6 +90,9 @@ target_include_directories(imgui_backends SYSTEM PUBLIC
   ${OVIQUEL_IMGUI_SOURCE_DIR} ${OVIQUEL_IMGUI_SOURCE_DIR}/backends)
 target_link_libraries(imgui_backends PUBLIC glfw oviquel_vulkan PRIVATE imm32)
 target_compile_options(imgui_backends PRIVATE -w)
+# As on Linux: the backend calls Vulkan through the window host's functions.
+set_source_files_properties(${OVIQUEL_IMGUI_SOURCE_DIR}/backends/imgui_impl_vulkan.cpp PROPERTIES
+  COMPILE_DEFINITIONS IMGUI_IMPL_VULKAN_NO_PROTOTYPES)
 
 # Its file functions, which take UTF-8 paths (see imgui_files.h).
 set(OVIQUEL_IMGUI_FILES ${CMAKE_SOURCE_DIR}/src/platform/win32/imgui_files)

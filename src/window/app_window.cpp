@@ -10,7 +10,9 @@
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>
 
+#include "platform/free_memory.h"
 #include "platform/system.h"
+#include "window/font_texture.h"
 #include "window/frame_rendering.h"
 #include "window/frame_snapshot.h"
 #include "window/size_request.h"
@@ -67,7 +69,7 @@ void UploadFontTexture() {
     // The texture is as tall as its glyphs need, not the next power of two:
     // a software driver keeps it in the process's memory.
     ImGui::GetIO().Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-    ImGui_ImplVulkan_CreateFontsTexture(frame.CommandBuffer);
+    CreateFontTexture(frame.CommandBuffer);
 
     CheckVkResult(vkEndCommandBuffer(frame.CommandBuffer));
     VkSubmitInfo submitInfo = {};
@@ -77,10 +79,7 @@ void UploadFontTexture() {
     CheckVkResult(vkQueueSubmit(vulkanContext.queue, 1, &submitInfo, VK_NULL_HANDLE));
 
     CheckVkResult(vkDeviceWaitIdle(vulkanContext.device));
-    ImGui_ImplVulkan_DestroyFontUploadObjects();
-    // The GPU has its copy now; the CPU's (some 10 MB with the icon range)
-    // would only stay for the whole run.
-    ImGui::GetIO().Fonts->ClearTexData();
+    DestroyFontUploadObjects();
 }
 
 // A rebuild asked for while the window has no area waits for a later pass.
@@ -95,6 +94,8 @@ bool RebuildSwapchainIfAsked(GLFWwindow* window) {
         vulkanContext.queueFamily, vulkanContext.allocator, size.width, size.height, minImageCount);
     mainWindowData.FrameIndex = 0;
     swapChainRebuild = false;
+    // The old swapchain's images may have been left in the heap.
+    ReturnFreeMemory();
     return true;
 }
 
@@ -385,6 +386,7 @@ int32_t AppWindow::Run() {
     ImGui_ImplVulkan_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
+    DestroyFontTexture();
 
     // The swapchain with the surface, the context's objects, the window.
     ImGui_ImplVulkanH_DestroyWindow(vulkanContext.instance, vulkanContext.device, &mainWindowData,

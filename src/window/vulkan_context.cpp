@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "window/font_texture.h"
+
 VulkanContext vulkanContext;
 ImGui_ImplVulkanH_Window mainWindowData;
 bool swapChainRebuild = false;
@@ -144,6 +146,7 @@ void CheckVkResult(VkResult result) {
 
 void CreateVulkanContext(const char** extensions, uint32_t extensionsCount) {
     CreateInstance(extensions, extensionsCount);
+    LoadBackendFunctions(vulkanContext.instance);
     ChooseDevice();
     ChooseQueueFamily();
     CreateDeviceAndQueue();
