@@ -132,6 +132,8 @@ stored_autostart_registers_this_executable)
   start_program
   window=$(wait_for_window)
   wait_for_first_frame "$window"
+  # Written during start-up; the first damage may be the window's mapping.
+  for _ in $(seq 50); do [ -f "$entry" ] && break; sleep 0.1; done
   [ -f "$entry" ] || fail "no autostart entry after starting with autostart=1"
   grep -qx "Exec=\"$work/app/oviquel\"" "$entry" || fail "entry: $(cat "$entry")"
   [ -z "$(desktop-file-validate "$entry" 2>&1)" ] || fail "$(desktop-file-validate "$entry" 2>&1)"

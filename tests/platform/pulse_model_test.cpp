@@ -183,10 +183,12 @@ TEST_F(PulseModelTest, TheListenerFollowsTheServer) {
     audio->RefreshDevices(audio->playbackDevices, eRender);
     ASSERT_EQ(Rows(audio->playbackDevices).size(), 4u);
 
+    // One notification per role: the three flags follow one after another.
     Shell("pactl set-default-sink ovq_extra");
     EXPECT_TRUE(Eventually([&] {
-        return WithRecord(audio->playbackDevices, L"sink:ovq_extra",
-                          [](const AudioDevice& d) { return d.isDefaultConsole; });
+        return WithRecord(audio->playbackDevices, L"sink:ovq_extra", [](const AudioDevice& d) {
+            return d.isDefaultConsole && d.isDefaultMultimedia && d.isDefaultCommunications;
+        });
     }));
 
     Shell("pactl unload-module " + module);
