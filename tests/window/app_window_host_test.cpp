@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -202,6 +204,16 @@ bool Near(Pixel a, Pixel b) {
            std::abs(a.blue - b.blue) <= 2;
 }
 
+// One ImGui window of text at pos, over the clear colour.
+void DrawProbe(DrawData& data, std::array<float, 4> clear, ImVec2 pos, ImVec2 size) {
+    std::copy(clear.begin(), clear.end(), data.clearColor);
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(size);
+    ImGui::Begin("Probe");
+    ImGui::Text("Oviquel");
+    ImGui::End();
+}
+
 TEST_F(AppWindowHostTest, PresentsTheInterfaceOverThePremultipliedClearColour) {
     // Half-transparent orange, premultiplied: half red, quarter green.
     const Pixel background = {128, 64, 0};
@@ -211,15 +223,7 @@ TEST_F(AppWindowHostTest, PresentsTheInterfaceOverThePremultipliedClearColour) {
     AppWindow host;
     host.drawCallback = [&](DrawData& data) {
         if (CloseWhenLate(data.window, deadline)) return;
-        data.clearColor[0] = 1.0f;
-        data.clearColor[1] = 0.5f;
-        data.clearColor[2] = 0.0f;
-        data.clearColor[3] = 0.5f;
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(200, 100));
-        ImGui::Begin("Probe");
-        ImGui::Text("Oviquel");
-        ImGui::End();
+        DrawProbe(data, {1.0f, 0.5f, 0.0f, 0.5f}, ImVec2(0, 0), ImVec2(200, 100));
 
         // What earlier frames put on the screen: the ImGui window's title bar
         // top left, the clear colour bottom right.
@@ -292,15 +296,7 @@ TEST_F(AppWindowHostTest, RedrawingWhatMovedLeavesThePictureOfAWholeFrame) {
         // Translucent shapes over a translucent window over a translucent
         // clear colour: a redraw that blended over the old picture, or
         // missed a pixel of it, would show.
-        data.clearColor[0] = 0.2f;
-        data.clearColor[1] = 0.4f;
-        data.clearColor[2] = 0.6f;
-        data.clearColor[3] = 0.7f;
-        ImGui::SetNextWindowPos(ImVec2(20, 20));
-        ImGui::SetNextWindowSize(ImVec2(400, 300));
-        ImGui::Begin("Probe");
-        ImGui::Text("Oviquel");
-        ImGui::End();
+        DrawProbe(data, {0.2f, 0.4f, 0.6f, 0.7f}, ImVec2(20, 20), ImVec2(400, 300));
         if (phase == Phase::Moving) ++frame;
         const float x = 30.0f + 9.3f * static_cast<float>(frame);
         ImDrawList* shapes = ImGui::GetForegroundDrawList();
