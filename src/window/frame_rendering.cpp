@@ -6,8 +6,25 @@
 
 namespace {
 
-// Clears rect to the clear colour and draws the frame's commands only where
-// they cross it; everything outside keeps the picture the image holds.
+// One render pass over area, which its clear covers: translucent triangles
+// blend with what is under them, which must be the clear colour as in a whole
+// frame, not the old picture.
+void RecordPass(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& frame,
+                ImDrawData* drawData, VkRenderPass renderPass, const VkRect2D& area) {
+    VkRenderPassBeginInfo passInfo = {};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passInfo.renderPass = renderPass;
+    passInfo.framebuffer = frame.Framebuffer;
+    passInfo.renderArea = area;
+    passInfo.clearValueCount = 1;
+    passInfo.pClearValues = &window.ClearValue;
+    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+    ImGui_ImplVulkan_RenderDrawData(drawData, frame.CommandBuffer);
+    vkCmdEndRenderPass(frame.CommandBuffer);
+}
+
+// Draws the frame's commands only where they cross rect; everything outside
+// keeps the picture the image holds.
 void RecordRedraw(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& frame,
                   ImDrawData* drawData, const PixelRect& rect) {
     if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return;
@@ -15,35 +32,15 @@ void RecordRedraw(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& fra
     area.offset = {rect.x0, rect.y0};
     area.extent = {static_cast<uint32_t>(rect.x1 - rect.x0),
                    static_cast<uint32_t>(rect.y1 - rect.y0)};
-    VkRenderPassBeginInfo passInfo = {};
-    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    passInfo.renderPass = vulkanContext.redrawRenderPass;
-    passInfo.framebuffer = frame.Framebuffer;
-    passInfo.renderArea = area;
-    // Translucent triangles blend with what is under them, which must be the
-    // clear colour as in a whole frame, not the old picture.
-    passInfo.clearValueCount = 1;
-    passInfo.pClearValues = &window.ClearValue;
-    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
-
     ClipDrawData(*drawData, rect);
-    ImGui_ImplVulkan_RenderDrawData(drawData, frame.CommandBuffer);
-    vkCmdEndRenderPass(frame.CommandBuffer);
+    RecordPass(window, frame, drawData, vulkanContext.redrawRenderPass, area);
 }
 
 void RecordWholeFrame(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& frame,
                       ImDrawData* drawData) {
-    VkRenderPassBeginInfo passInfo = {};
-    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    passInfo.renderPass = window.RenderPass;
-    passInfo.framebuffer = frame.Framebuffer;
-    passInfo.renderArea.extent.width = static_cast<uint32_t>(window.Width);
-    passInfo.renderArea.extent.height = static_cast<uint32_t>(window.Height);
-    passInfo.clearValueCount = 1;
-    passInfo.pClearValues = &window.ClearValue;
-    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
-    ImGui_ImplVulkan_RenderDrawData(drawData, frame.CommandBuffer);
-    vkCmdEndRenderPass(frame.CommandBuffer);
+    VkRect2D area = {};
+    area.extent = {static_cast<uint32_t>(window.Width), static_cast<uint32_t>(window.Height)};
+    RecordPass(window, frame, drawData, window.RenderPass, area);
 }
 
 }  // namespace
