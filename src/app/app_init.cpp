@@ -1,11 +1,10 @@
-// Application start: fifteen steps in a fixed order. No step depends on the
+// Application start: fourteen steps in a fixed order. No step depends on the
 // success of an earlier one; each failure prints its line and start goes on.
 #include <string>
 
 #include <imgui.h>
 
-#include "app/app_callbacks.h"
-#include "app/app_globals.h"
+#include "app/app_init.h"
 #include "audio/audio_notification_listener.h"
 #include "desktop/autostart.h"
 #include "desktop/settings.h"
@@ -25,30 +24,26 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
                                               sizeof(utf8Directory), nullptr, nullptr);
     if (converted == 0) PrintFailureLine("Failed to convert path: ", GetLastError());
 
-    // 2. For the callbacks installed below.
-    currentDrawData = &drawData;
-    currentAppData = &appData;
-
-    // 3. Fonts; with no valid directory, the bare names in the working directory.
+    // 2. Fonts; with no valid directory, the bare names in the working directory.
     LoadFonts(converted != 0 ? utf8Directory : nullptr);
 
-    // 4. to 7. Window icons, tray icon, its hook, the window callbacks.
+    // 3. to 6. Window icons, tray icon, its hook, the window callbacks.
     SetWindowIcons(drawData);
     SetUpTrayIcon(drawData);
-    InstallTrayHook();
-    InstallWindowCallbacks(drawData);
+    InstallTrayHook(drawData);
+    InstallWindowCallbacks(drawData, appData);
 
-    // 8. Settings, loaded now so that steps 9 and 10 see the stored flags.
-    RegisterSettingsHandler();
+    // 7. Settings, loaded now so that steps 8 and 9 see the stored flags.
+    RegisterSettingsHandler(appData);
     ImGui::LoadIniSettingsFromDisk("imgui.ini");
 
-    // 9. The window style; this first shows the window.
+    // 8. The window style; this first shows the window.
     ApplyDockedStyle(drawData, appData);
 
-    // 10. The autostart entry, in line with the flag.
+    // 9. The autostart entry, in line with the flag.
     SetAutostart(appData.autostart);
 
-    // 11. to 14. COM, the endpoint enumerator, the listener and its registration.
+    // 10. to 13. COM, the endpoint enumerator, the listener and its registration.
     AudioData& audio = *appData.audioData;
     CheckResult(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "Failed to initialize COM: ");
     const HRESULT created =
@@ -60,7 +55,7 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     CheckResult(audio.enumerator->RegisterEndpointNotificationCallback(audio.listener),
                 "Failed to register audio notification listener: ");
 
-    // 15. The first fill of both lists.
+    // 14. The first fill of both lists.
     DeviceLockGuard guard(audio.lock);
     audio.RefreshDevices(audio.playbackDevices, eRender);
     audio.RefreshDevices(audio.recordingDevices, eCapture);

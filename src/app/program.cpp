@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app_callbacks.h"
-#include "app/application_data.h"
+#include "app/app_init.h"
+#include "desktop/app_cleanup.h"
+#include "desktop/application_data.h"
 #include "platform/system.h"
+#include "ui/app_draw.h"
 #include "util/executable_path.h"
 #include "window/app_window.h"
 

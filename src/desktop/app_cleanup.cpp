@@ -1,8 +1,11 @@
-// The cleanup callback: the tray icon goes with the window. The window host
-// then writes the settings and tears the window down.
-#include "app/app_callbacks.h"
+// The cleanup callback: the window callbacks and the tray icon go with the
+// window. The window host then writes the settings and tears the window down.
+#include "desktop/app_cleanup.h"
+
 #include "desktop/tray_icon.h"
+#include "desktop/window_behaviour.h"
 
 void AppCleanup(DrawData& drawData, ApplicationData&) {
+    RemoveWindowCallbacks(drawData);
     RemoveTrayIcon(drawData);
 }

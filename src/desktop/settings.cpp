@@ -1,5 +1,6 @@
 // The application's section of "imgui.ini": ImGui finds the section and
-// splits its lines; these callbacks read and write the two stored flags.
+// splits its lines; these callbacks read and write the two stored flags of
+// the ApplicationData that the handler carries as its user data.
 #include "desktop/settings.h"
 
 #include <cstdlib>
@@ -8,8 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_globals.h"
-#include "app/application_data.h"
+#include "desktop/application_data.h"
 
 namespace {
 
@@ -29,12 +29,12 @@ void ReadFlag(const char* line, const char* key, bool& flag) {
 
 }  // namespace
 
-void* SettingsReadOpen(ImGuiContext*, ImGuiSettingsHandler*, const char*) {
-    if (currentAppData == nullptr) return nullptr;
-    currentAppData->autostart = false;
-    currentAppData->docked = false;
-    currentAppData->showDisabledDevices = false;
-    return currentAppData;
+void* SettingsReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char*) {
+    auto& appData = *static_cast<ApplicationData*>(handler->UserData);
+    appData.autostart = false;
+    appData.docked = false;
+    appData.showDisabledDevices = false;
+    return &appData;
 }
 
 void SettingsReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
@@ -43,20 +43,21 @@ void SettingsReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const c
     ReadFlag(line, "autostart", appData.autostart);
 }
 
-void SettingsWriteAll(ImGuiContext*, ImGuiSettingsHandler*, ImGuiTextBuffer* buffer) {
-    if (currentAppData == nullptr) return;
+void SettingsWriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* buffer) {
+    const auto& appData = *static_cast<const ApplicationData*>(handler->UserData);
     buffer->appendf("[%s][%s]\n", typeName, typeName);
-    buffer->appendf("docked=%i\n", currentAppData->docked ? 1 : 0);
-    buffer->appendf("autostart=%i\n", currentAppData->autostart ? 1 : 0);
+    buffer->appendf("docked=%i\n", appData.docked ? 1 : 0);
+    buffer->appendf("autostart=%i\n", appData.autostart ? 1 : 0);
     buffer->append("\n");
 }
 
-void RegisterSettingsHandler() {
+void RegisterSettingsHandler(ApplicationData& appData) {
     ImGuiSettingsHandler handler;  // every field none until set
     handler.TypeName = typeName;
     handler.TypeHash = ImHashStr(typeName);
     handler.ReadOpenFn = SettingsReadOpen;
     handler.ReadLineFn = SettingsReadLine;
     handler.WriteAllFn = SettingsWriteAll;
+    handler.UserData = &appData;  // what the callbacks read and write
     ImGui::GetCurrentContext()->SettingsHandlers.push_back(handler);
 }

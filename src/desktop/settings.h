@@ -1,6 +1,7 @@
 // The application's section of "imgui.ini".
 #pragma once
 
+class ApplicationData;
 struct ImGuiContext;
 struct ImGuiSettingsHandler;
 struct ImGuiTextBuffer;
@@ -10,5 +11,6 @@ void SettingsReadLine(ImGuiContext* context, ImGuiSettingsHandler* handler, void
                       const char* line);
 void SettingsWriteAll(ImGuiContext* context, ImGuiSettingsHandler* handler,
                       ImGuiTextBuffer* buffer);
-// Appends the "ApplicationSettings" handler to the current ImGui context.
-void RegisterSettingsHandler();
+// Appends the "ApplicationSettings" handler for appData to the current ImGui
+// context; appData must outlive the context, which saves when it ends.
+void RegisterSettingsHandler(ApplicationData& appData);

@@ -10,7 +10,6 @@
 
 #include <GLFW/glfw3.h>
 
-#include "app/app_globals.h"
 #include "util/check_result.h"
 
 namespace {
@@ -24,6 +23,10 @@ constexpr UINT tooltipStringId = 112;
 NOTIFYICONDATAW trayRecord = {};
 // Sent to every top-level window when the shell (re)starts its taskbar.
 UINT taskbarCreatedMessage = 0;
+// The record of the window a tray click brings back. A hook procedure is
+// handed only the message, so whoever installs the hook leaves it here; no
+// click comes once the icon has been removed.
+const DrawData* hookDrawData = nullptr;
 
 void AddAndVersion(NOTIFYICONDATAW record) {
     Shell_NotifyIconW(NIM_ADD, &record);
@@ -64,7 +67,8 @@ void SetUpTrayIcon(DrawData& drawData) {
 
     AddAndVersion(data);
 
-    // Then the docked window minimises instead of hiding (OnWindowIconify).
+    // What the window does about it is the window behaviour's rule; this
+    // only says why.
     if (!TrayIconReachable()) {
         std::printf(
             "No system tray to show the tray icon in: the docked window keeps its "
@@ -73,7 +77,8 @@ void SetUpTrayIcon(DrawData& drawData) {
     }
 }
 
-void InstallTrayHook() {
+void InstallTrayHook(DrawData& drawData) {
+    hookDrawData = &drawData;
     taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, TrayHookProc, GetModuleHandleW(nullptr),
                                          GetCurrentThreadId());
@@ -96,8 +101,8 @@ LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
         if (sent->message == trayCallbackMessage && HIWORD(sent->lParam) == trayIconId &&
             LOWORD(sent->lParam) == WM_LBUTTONUP) {
-            glfwShowWindow(currentDrawData->window);
-            glfwRestoreWindow(currentDrawData->window);
+            glfwShowWindow(hookDrawData->window);
+            glfwRestoreWindow(hookDrawData->window);
         } else if (sent->message == taskbarCreatedMessage && taskbarCreatedMessage != 0 &&
                    trayRecord.hWnd != nullptr) {
             AddAndVersion(trayRecord);

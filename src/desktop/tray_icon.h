@@ -10,6 +10,8 @@ constexpr UINT trayCallbackMessage = 0x8001;  // WM_APP + 1
 // AppInit steps 4 to 6: window icons, tray icon (add, version 4), hook.
 void SetWindowIcons(DrawData& drawData);
 void SetUpTrayIcon(DrawData& drawData);
-void InstallTrayHook();
+// The hook brings drawData's window back on a tray click; drawData must
+// outlive the tray icon.
+void InstallTrayHook(DrawData& drawData);
 void RemoveTrayIcon(DrawData& drawData);
 LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam);

@@ -5,11 +5,36 @@
 
 #include <GLFW/glfw3.h>
 
-#include "app/app_globals.h"
-#include "platform/system.h"
+#include "desktop/application_data.h"
 
 bool windowIconified = false;
 bool suppressFocusHide = false;
+
+namespace {
+
+// A hidden window comes back only through the tray icon. Without a tray host
+// to show it, a docked window therefore keeps its taskbar button and
+// iconifying does not hide it, so the taskbar can still restore it.
+bool HidesInTray(const ApplicationData& appData) {
+    return appData.docked && TrayIconReachable();
+}
+
+LONG_PTR ExtendedStyle(const ApplicationData& appData) {
+    return HidesInTray(appData) ? WS_EX_TOOLWINDOW : 0;
+}
+
+WindowCallbacks& CallbacksOf(GLFWwindow* window) {
+    return *static_cast<WindowCallbacks*>(glfwGetWindowUserPointer(window));
+}
+
+// A tray host came or went while the window is up. Where this happens (not
+// on Windows) the new style takes effect at once, without a hide and a show.
+void OnTrayReachabilityChanged(void* context) {
+    const auto& callbacks = *static_cast<const WindowCallbacks*>(context);
+    SetWindowLongPtrW(callbacks.hwnd, GWL_EXSTYLE, ExtendedStyle(*callbacks.appData));
+}
+
+}  // namespace
 
 void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData) {
     // Hiding below takes the focus away; that is no reason to iconify. The
@@ -18,28 +43,43 @@ void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData) {
     glfwSetWindowAttrib(drawData.window, GLFW_DECORATED, appData.docked ? GLFW_FALSE : GLFW_TRUE);
     // The taskbar button comes or goes only when a hidden window is shown.
     ShowWindow(drawData.hwnd, SW_HIDE);
-    SetWindowLongPtrW(drawData.hwnd, GWL_EXSTYLE, appData.docked ? WS_EX_TOOLWINDOW : 0);
+    SetWindowLongPtrW(drawData.hwnd, GWL_EXSTYLE, ExtendedStyle(appData));
     ShowWindow(drawData.hwnd, SW_SHOW);
 }
 
 void OnWindowIconify(GLFWwindow* window, int iconified) {
-    // Hidden, only the tray icon brings the window back; without one it stays
-    // minimised, where the taskbar can restore it.
-    if (iconified == GLFW_TRUE && currentAppData->docked && TrayIconReachable()) {
-        glfwHideWindow(window);
-    }
+    const WindowCallbacks& callbacks = CallbacksOf(window);
+    if (callbacks.previousIconify != nullptr) callbacks.previousIconify(window, iconified);
+    if (iconified == GLFW_TRUE && HidesInTray(*callbacks.appData)) glfwHideWindow(window);
     windowIconified = iconified == GLFW_TRUE;
 }
 
 void OnWindowFocus(GLFWwindow* window, int focused) {
-    if (focused == GLFW_FALSE && currentAppData->docked && !suppressFocusHide) {
+    const WindowCallbacks& callbacks = CallbacksOf(window);
+    if (callbacks.previousFocus != nullptr) callbacks.previousFocus(window, focused);
+    if (focused == GLFW_FALSE && callbacks.appData->docked && !suppressFocusHide) {
         glfwIconifyWindow(window);
     }
 }
 
-void InstallWindowCallbacks(DrawData& drawData) {
-    glfwSetWindowIconifyCallback(drawData.window, OnWindowIconify);
-    glfwSetWindowFocusCallback(drawData.window, OnWindowFocus);
+void InstallWindowCallbacks(DrawData& drawData, ApplicationData& appData) {
+    WindowCallbacks& callbacks = appData.windowCallbacks;
+    callbacks = {};
+    callbacks.appData = &appData;
+    callbacks.hwnd = drawData.hwnd;
+    glfwSetWindowUserPointer(drawData.window, &callbacks);
+    callbacks.previousIconify = glfwSetWindowIconifyCallback(drawData.window, OnWindowIconify);
+    callbacks.previousFocus = glfwSetWindowFocusCallback(drawData.window, OnWindowFocus);
+    SetTrayReachabilityHandler(OnTrayReachabilityChanged, &callbacks);
     // Ending the program from outside goes the way of the close button.
     CloseWindowOnTermination(drawData.window);
+}
+
+void RemoveWindowCallbacks(DrawData& drawData) {
+    auto* callbacks = static_cast<WindowCallbacks*>(glfwGetWindowUserPointer(drawData.window));
+    if (callbacks == nullptr) return;
+    SetTrayReachabilityHandler(nullptr, nullptr);
+    glfwSetWindowFocusCallback(drawData.window, callbacks->previousFocus);
+    glfwSetWindowIconifyCallback(drawData.window, callbacks->previousIconify);
+    glfwSetWindowUserPointer(drawData.window, nullptr);
 }

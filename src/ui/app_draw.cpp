@@ -7,7 +7,6 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
-#include "app/app_callbacks.h"
 #include "desktop/window_behaviour.h"
 #include "platform/system.h"
 #include "ui/device_window.h"

@@ -1,9 +1,12 @@
-// The parts of AppDraw that need no window of their own, so that they can be
-// driven headless.
+// The draw callback, and the parts of it that need no window of their own,
+// so that they can be driven headless.
 #pragma once
 
-#include "app/application_data.h"
+#include "desktop/application_data.h"
 #include "window/draw_data.h"
+
+// The window host runs this once per frame.
+void AppDraw(DrawData& drawData, ApplicationData& appData);
 
 // The menu bar and both device windows stacked under it; sets drawData.height
 // to what they need.

@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "app/application_data.h"
+#include "desktop/application_data.h"
 #include "audio/audio_device.h"
 
 // Draws one device window with its table; returns the window's size.

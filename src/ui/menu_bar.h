@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "app/application_data.h"
+#include "desktop/application_data.h"
 #include "window/draw_data.h"
 
 // Draws the main menu bar; its size, or (0, 0) when it did not open.

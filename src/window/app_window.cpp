@@ -167,8 +167,11 @@ Pass RenderAndPresentIfChanged(GLFWwindow* window, const DrawData& drawData, Scr
 // The window system asks for the window's picture again (an expose on X11,
 // WM_PAINT on Windows): what was on the screen is lost.
 bool repaintAsked = false;
+// Installed after ImGui's backend; whatever was there before still hears of it.
+GLFWwindowrefreshfun previousRefresh = nullptr;
 
-void OnWindowRefresh(GLFWwindow*) {
+void OnWindowRefresh(GLFWwindow* window) {
+    if (previousRefresh != nullptr) previousRefresh(window);
     repaintAsked = true;
 }
 
@@ -293,8 +296,8 @@ int32_t AppWindow::Run() {
     const WindowSize framebuffer = FramebufferSize(window);
     SetUpPresentation(mainWindowData, surface, framebuffer.width, framebuffer.height);
 
-    // ImGui and its backends. Window callbacks installed later for
-    // the same events replace the GLFW backend's.
+    // ImGui and its backends. A window callback installed after them calls
+    // the one it replaces, so that ImGui still hears of every event.
     ImGui::CreateContext();
     ImGui::StyleColorsDark();
     ImGui_ImplGlfw_InitForVulkan(window, true);
@@ -318,7 +321,7 @@ int32_t AppWindow::Run() {
     // changed or had input, or the end of a wait. It is presented only when
     // it would look different from the screen, and only what changed is
     // drawn again.
-    glfwSetWindowRefreshCallback(window, OnWindowRefresh);
+    previousRefresh = glfwSetWindowRefreshCallback(window, OnWindowRefresh);
     SetFrameWake(glfwPostEmptyEvent);
     Screen screen;
     screen.Forget();

@@ -12,8 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_globals.h"
-#include "app/application_data.h"
+#include "desktop/application_data.h"
 #include "desktop/settings.h"
 
 namespace {
@@ -53,12 +52,10 @@ class SettingsContext : public ::testing::Test {
     void SetUp() override {
         ImGui::CreateContext();
         ImGui::GetIO().IniFilename = nullptr;
-        currentAppData = &appData;
-        RegisterSettingsHandler();
+        RegisterSettingsHandler(appData);
     }
     void TearDown() override {
         if (ImGui::GetCurrentContext() != nullptr) ImGui::DestroyContext();
-        currentAppData = nullptr;
     }
 
     // One frame, with the clock moved on far enough for a pending save.

@@ -6,7 +6,6 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "app/app_globals.h"
 #include "desktop/tray_icon.h"
 #include "platform/system.h"
 
@@ -51,11 +50,10 @@ class TrayHookTest : public testing::Test {
         });
         // Any window will do: GLFW refuses the call before it looks at it.
         drawData.window = reinterpret_cast<GLFWwindow*>(&drawData);
-        currentDrawData = &drawData;
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         ASSERT_NE(SetWindowsHookExW(WH_CALLWNDPROC, LastHook, instance, GetCurrentThreadId()),
                   nullptr);
-        InstallTrayHook();
+        InstallTrayHook(drawData);
         ASSERT_NE(SetWindowsHookExW(WH_CALLWNDPROC, FirstHook, instance, GetCurrentThreadId()),
                   nullptr);
     }

@@ -1,5 +1,6 @@
 // The docked and undocked window rules on a real GLFW window with the real
-// desktop code, under the X server and window manager of scripts/test-env.sh,
+// desktop code and ImGui's GLFW backend installed before it, as the window
+// host does, under the X server and window manager of scripts/test-env.sh,
 // with a tray host on its session bus. The test runs the frame loop itself:
 // GLFW's events, the platform's messages, and what the draw callback does
 // for these rules (clearing suppressFocusHide at the start of each frame).
@@ -8,11 +9,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "app/app_globals.h"
-#include "app/application_data.h"
+#include "desktop/application_data.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 #include "platform/system.h"
@@ -30,6 +32,8 @@ using namespace std::chrono_literals;
 constexpr auto timeout = 5s;
 
 SniWatcher* watcher = nullptr;
+// The window record the tray hook acts on, filled anew for each test's window.
+DrawData drawData;
 
 // GLFW, the tray host and the tray hook last the whole run, as in the program.
 class DesktopEnvironment : public testing::Environment {
@@ -38,7 +42,7 @@ class DesktopEnvironment : public testing::Environment {
         ASSERT_EQ(glfwInit(), GLFW_TRUE);
         watcher = new SniWatcher();
         ASSERT_TRUE(watcher->Start());
-        InstallTrayHook();
+        InstallTrayHook(drawData);
     }
     void TearDown() override {
         delete watcher;
@@ -69,12 +73,12 @@ class WindowRulesTest : public testing::Test {
         drawData.window = window;
         drawData.hwnd = GetNativeWindow(window);
         appData.docked = docked;
-        currentDrawData = &drawData;
-        currentAppData = &appData;
+        ImGui::CreateContext();
+        ImGui_ImplGlfw_InitForVulkan(window, true);
 
         SetWindowIcons(drawData);
         SetUpTrayIcon(drawData);
-        InstallWindowCallbacks(drawData);
+        InstallWindowCallbacks(drawData, appData);
         ApplyDockedStyle(drawData, appData);
 
         ASSERT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout, Frame))
@@ -86,7 +90,10 @@ class WindowRulesTest : public testing::Test {
 
     void TearDown() override {
         if (window != nullptr) {
+            RemoveWindowCallbacks(drawData);
             RemoveTrayIcon(drawData);
+            ImGui_ImplGlfw_Shutdown();
+            ImGui::DestroyContext();
             glfwDestroyWindow(window);
         }
         EXPECT_TRUE(watcher->WaitForNoItem(timeout)) << "the tray icon is still registered";
@@ -116,7 +123,6 @@ class WindowRulesTest : public testing::Test {
     TrayItemClient client;
     GLFWwindow* window = nullptr;
     Window xid = None;
-    DrawData drawData;
     ApplicationData appData;
     std::optional<std::string> item;
 };
@@ -167,6 +173,22 @@ TEST_F(WindowRulesTest, UndockedWindowStaysWhenTheFocusMovesAway) {
     EXPECT_TRUE(probe.IsMapped(xid));
     EXPECT_FALSE(probe.IsIconic(xid));
     EXPECT_FALSE(windowIconified);
+}
+
+// Keys and buttons held as the focus leaves are let go only if ImGui hears of
+// it, through the backend's callback that the window rules' one replaced.
+TEST_F(WindowRulesTest, ImGuiHearsTheFocusLeaveAndComeBack) {
+    Open(false);
+    ImGuiIO& io = ImGui::GetIO();
+    io.AppFocusLost = false;
+    probe.OpenOtherWindow(Frame);
+    Settle();
+    EXPECT_TRUE(io.AppFocusLost) << "ImGui was not told that the focus left";
+
+    ASSERT_TRUE(client.Call(*item, "Activate"));
+    ASSERT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout, Frame));
+    Settle();
+    EXPECT_FALSE(io.AppFocusLost) << "ImGui was not told that the focus came back";
 }
 
 TEST_F(WindowRulesTest, ActivateOnAShownWindowBringsItToTheFront) {

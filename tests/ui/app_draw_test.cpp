@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_callbacks.h"
 #include "desktop/window_behaviour.h"
 #include "interface_scene.h"
 

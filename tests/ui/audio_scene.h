@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/application_data.h"
+#include "desktop/application_data.h"
 #include "support/fake_audio_system.h"
 #include "util/utf8.h"
 

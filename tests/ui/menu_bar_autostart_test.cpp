@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_globals.h"
 #include "desktop/settings.h"
 #include "interface_scene.h"
 
@@ -51,8 +50,7 @@ class StoredSwitches : public MenuBar {
         if (const char* home = getenv("XDG_CONFIG_HOME")) oldConfigHome = home;
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         settingsFile = (folder / "imgui.ini").string();
-        currentAppData = &appData;
-        RegisterSettingsHandler();
+        RegisterSettingsHandler(appData);
         ImGui::GetIO().IniFilename = settingsFile.c_str();
         ImGui::GetIO().IniSavingRate = 0.25f;
         // Six seconds of frames: the save that the new windows caused is done.
@@ -60,7 +58,6 @@ class StoredSwitches : public MenuBar {
     }
     void TearDown() override {
         ImGui::GetIO().IniFilename = nullptr;
-        currentAppData = nullptr;
         if (oldConfigHome.empty()) {
             unsetenv("XDG_CONFIG_HOME");
         } else {

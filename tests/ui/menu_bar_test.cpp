@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_globals.h"
 #include "interface_scene.h"
 
 namespace {

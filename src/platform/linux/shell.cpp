@@ -13,7 +13,9 @@
 //   icon id in the high word and the click position in wParam; earlier
 //   versions put the id in wParam and the event in lParam.
 //   Adding fails (FALSE) with no session bus; with a bus but no tray host the
-//   item is added and waits for one: TrayIconReachable tells.
+//   item is added and waits for one: TrayIconReachable tells, and the handler
+//   given to SetTrayReachabilityHandler hears of each change on the
+//   user-interface thread.
 // - SetWindowsHookExW(WH_CALLWNDPROC, proc, module, calling thread's id) and
 //   CallNextHookEx: the calling thread's hooks, the last installed first.
 // - SendMessageW: the hooks see the message, then WM_SETICON sets the window's
@@ -79,6 +81,16 @@ struct TrayIcon {
 
 std::optional<TrayIcon> trayIcon;  // user-interface thread
 
+// Whom to tell that the tray icon became reachable or unreachable; read on
+// the user-interface thread when the news is dispatched, so that a handler
+// removed meanwhile is not called.
+TrayReachabilityHandler reachabilityHandler = nullptr;
+void* reachabilityContext = nullptr;
+
+void TellReachabilityChanged() {
+    if (reachabilityHandler != nullptr) reachabilityHandler(reachabilityContext);
+}
+
 void SendTrayEvent(const TrayIcon& icon, UINT event, int x, int y) {
     if (icon.version >= NOTIFYICON_VERSION_4) {
         RunCallWndProcHooks(icon.window, icon.callbackMessage,
@@ -119,8 +131,7 @@ StatusNotifierItemHandlers TrayHandlers() {
     handlers.onAction = [](TrayAction action, int x, int y) {
         PostUiMessage([action, x, y] { DeliverTrayAction(action, x, y); });
     };
-    // Whether a tool window may leave the taskbar has changed.
-    handlers.onReachabilityChanged = [] { PostUiMessage(ReapplyExtendedStyles); };
+    handlers.onReachabilityChanged = [] { PostUiMessage(TellReachabilityChanged); };
     return handlers;
 }
 
@@ -169,6 +180,11 @@ void RunCallWndProcHooks(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     CWPSTRUCT sent = {lParam, wParam, message, window};
     CallHookAt(static_cast<int>(callWndProcHooks.size()) - 1, 0 /* HC_ACTION */,
                fromThisThread ? 1 : 0, reinterpret_cast<LPARAM>(&sent));
+}
+
+void SetTrayReachabilityHandler(TrayReachabilityHandler handler, void* context) {
+    reachabilityHandler = handler;
+    reachabilityContext = context;
 }
 
 HHOOK SetWindowsHookExW(int hookId, HOOKPROC proc, HINSTANCE, DWORD threadId) {

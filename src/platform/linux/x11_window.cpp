@@ -10,9 +10,7 @@
 // - SetWindowLongPtrW with GWL_EXSTYLE: WS_EX_TOOLWINDOW makes a utility
 //   window that skips the taskbar and the pager (_NET_WM_WINDOW_TYPE_UTILITY,
 //   _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER); without it the
-//   window is a normal one. While no tray icon is reachable a tool window
-//   stays a normal one, or nothing could bring it back once it is minimised.
-//   Returns the previous value.
+//   window is a normal one. Returns the previous value.
 // - WM_SETICON (through SendMessageW): _NET_WM_ICON, with glfwSetWindowIcon,
 //   from every icon the window has been given.
 // Window managers drop a window's state when it is unmapped, so the style is
@@ -240,7 +238,7 @@ void SetSkipStates(Display* display, Window xid, bool skip, bool managed) {
 void ApplyExtendedStyle(Display* display, const WindowRecord& record) {
     if (!record.hasExStyle) return;
     XErrorTrap trap(display);
-    const bool toolWindow = (record.exStyle & WS_EX_TOOLWINDOW) != 0 && TrayIconReachable();
+    const bool toolWindow = (record.exStyle & WS_EX_TOOLWINDOW) != 0;
     const Atom type =
         AtomOf(display, toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL");
     XChangeProperty(display, record.xid, AtomOf(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
@@ -332,18 +330,6 @@ void ReapplyExtendedStyle(HWND window) {
     if (display == nullptr) return;
     const auto found = windows.find(window);
     if (found != windows.end()) ApplyExtendedStyle(display, found->second);
-}
-
-void ReapplyExtendedStyles() {
-    Display* display = glfwGetX11Display();
-    if (display == nullptr) return;
-    XErrorTrap trap(display);
-    // Forgets the windows that are gone.
-    std::erase_if(windows, [display](const auto& entry) {
-        XWindowAttributes attributes = {};
-        return XGetWindowAttributes(display, entry.second.xid, &attributes) == 0;
-    });
-    for (const auto& [window, record] : windows) ApplyExtendedStyle(display, record);
 }
 
 std::string WindowTitle(HWND window) {

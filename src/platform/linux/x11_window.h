@@ -14,9 +14,6 @@ HICON SetWindowIconOfKind(HWND window, WPARAM kind, HICON icon);
 // Puts the window's extended style back on the X window; window managers
 // drop its state when a window is unmapped. Nothing for a window without one.
 void ReapplyExtendedStyle(HWND window);
-// The same for every window that has an extended style; for when whether
-// the tray icon is reachable has changed.
-void ReapplyExtendedStyles();
 
 // The window's title as the window manager shows it (UTF-8).
 std::string WindowTitle(HWND window);

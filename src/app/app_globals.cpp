@@ -1,4 +1,0 @@
-#include "app/app_globals.h"
-
-DrawData* currentDrawData = nullptr;
-ApplicationData* currentAppData = nullptr;
