@@ -2,12 +2,12 @@
 // success of an earlier one; each failure prints its line and start goes on.
 #include <string>
 
-#include <imgui.h>
-
 #include "app/app_init.h"
 #include "audio/audio_notification_listener.h"
 #include "desktop/autostart.h"
+#include "desktop/program_files.h"
 #include "desktop/settings.h"
+#include "desktop/settings_file.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 #include "platform/system.h"
@@ -24,8 +24,12 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
                                               sizeof(utf8Directory), nullptr, nullptr);
     if (converted == 0) PrintFailureLine("Failed to convert path: ", GetLastError());
 
-    // 2. Fonts; with no valid directory, the bare names in the working directory.
-    LoadFonts(converted != 0 ? utf8Directory : nullptr);
+    // 2. Fonts, beside the executable or in the installed data folder; with no
+    // valid directory, the bare names in the working directory. Where the
+    // settings are kept is decided here too.
+    const ProgramFiles files = FindProgramFiles(converted != 0 ? utf8Directory : "");
+    LoadFonts(files.fontFolder.empty() ? nullptr : files.fontFolder.c_str());
+    appData.settingsFile = files.settingsFile;
 
     // 3. to 6. Window icons, tray icon, its hook, the window callbacks.
     SetWindowIcons(drawData);
@@ -35,7 +39,7 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
 
     // 7. Settings, loaded now so that steps 8 and 9 see the stored flags.
     RegisterSettingsHandler(appData);
-    ImGui::LoadIniSettingsFromDisk("imgui.ini");
+    LoadSettings(appData);
 
     // 8. The window style; this first shows the window.
     ApplyDockedStyle(drawData, appData);

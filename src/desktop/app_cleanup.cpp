@@ -1,11 +1,14 @@
 // The cleanup callback: the window callbacks and the tray icon go with the
-// window. The window host then writes the settings and tears the window down.
+// window, and the settings are saved while the ImGui context still holds
+// them. The window host then tears the window down.
 #include "desktop/app_cleanup.h"
 
+#include "desktop/settings_file.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 
-void AppCleanup(DrawData& drawData, ApplicationData&) {
+void AppCleanup(DrawData& drawData, ApplicationData& appData) {
     RemoveWindowCallbacks(drawData);
     RemoveTrayIcon(drawData);
+    SaveSettings(appData);
 }

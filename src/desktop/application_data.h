@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "audio/audio_data.h"
 #include "desktop/window_behaviour.h"
@@ -15,4 +16,9 @@ class ApplicationData {
     bool showDisabledDevices = false;
     std::shared_ptr<AudioData> audioData = std::make_shared<AudioData>();
     WindowCallbacks windowCallbacks;
+    // The settings file in use (UTF-8; empty: settings are not kept), and the
+    // reason the last read or write of it failed, so a repeated failure is
+    // told once.
+    std::string settingsFile;
+    std::string settingsFailure;
 };

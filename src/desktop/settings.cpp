@@ -1,5 +1,5 @@
 // The application's section of "imgui.ini": ImGui finds the section and
-// splits its lines; these callbacks read and write the two stored flags of
+// splits its lines; these callbacks read and write the three stored flags of
 // the ApplicationData that the handler carries as its user data.
 #include "desktop/settings.h"
 
@@ -41,6 +41,7 @@ void SettingsReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const c
     auto& appData = *static_cast<ApplicationData*>(entry);
     ReadFlag(line, "docked", appData.docked);
     ReadFlag(line, "autostart", appData.autostart);
+    ReadFlag(line, "showDisabledDevices", appData.showDisabledDevices);
 }
 
 void SettingsWriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* buffer) {
@@ -48,6 +49,7 @@ void SettingsWriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuf
     buffer->appendf("[%s][%s]\n", typeName, typeName);
     buffer->appendf("docked=%i\n", appData.docked ? 1 : 0);
     buffer->appendf("autostart=%i\n", appData.autostart ? 1 : 0);
+    buffer->appendf("showDisabledDevices=%i\n", appData.showDisabledDevices ? 1 : 0);
     buffer->append("\n");
 }
 

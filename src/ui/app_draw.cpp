@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "desktop/settings_file.h"
 #include "desktop/window_behaviour.h"
 #include "platform/system.h"
 #include "ui/device_window.h"
@@ -38,6 +39,7 @@ void PinToWorkAreaCorner(DrawData& drawData) {
 }  // namespace
 
 void AppDraw(DrawData& drawData, ApplicationData& appData) {
+    SaveSettingsIfAsked(appData);  // also while iconified, before the wait
     const bool iconified = windowIconified;
     suppressFocusHide = false;
     if (iconified) {

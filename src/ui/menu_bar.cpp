@@ -28,14 +28,16 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
     if (!ImGui::BeginMainMenuBar()) return size;
 
     if (ImGui::BeginMenu("Settings")) {
-        // The two stored switches mark the settings dirty, so a change reaches
+        // The stored switches mark the settings dirty, so a change reaches
         // "imgui.ini" within ImGui's save delay, not only at an orderly exit.
         if (ImGui::Checkbox("Docked", &appData.docked)) {
             ApplyDockedStyle(drawData, appData);
             dockedChanged = true;
             ImGui::MarkIniSettingsDirty();
         }
-        ImGui::Checkbox("Show Disabled Devices", &appData.showDisabledDevices);
+        if (ImGui::Checkbox("Show Disabled Devices", &appData.showDisabledDevices)) {
+            ImGui::MarkIniSettingsDirty();
+        }
         if (ImGui::Checkbox("Autostart", &appData.autostart)) {
             SetAutostart(appData.autostart);
             ImGui::MarkIniSettingsDirty();

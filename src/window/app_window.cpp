@@ -385,7 +385,7 @@ int32_t AppWindow::Run() {
     if (cleanupCallback) cleanupCallback(drawData);
     CheckVkResult(vkDeviceWaitIdle(vulkanContext.device));
 
-    // ImGui; destroying the context writes "imgui.ini".
+    // ImGui; the cleanup callback has saved its settings.
     ImGui_ImplVulkan_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();

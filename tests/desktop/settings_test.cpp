@@ -1,10 +1,13 @@
 // The "ApplicationSettings" section through ImGui's own settings reader and
-// writer, on a context with no window.
+// writer, and the settings file as the program loads and saves it, on a
+// context with no window.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -14,6 +17,8 @@
 
 #include "desktop/application_data.h"
 #include "desktop/settings.h"
+#include "desktop/settings_file.h"
+#include "settings_frame.h"
 
 namespace {
 
@@ -56,18 +61,6 @@ class SettingsContext : public ::testing::Test {
     }
     void TearDown() override {
         if (ImGui::GetCurrentContext() != nullptr) ImGui::DestroyContext();
-    }
-
-    // One frame, with the clock moved on far enough for a pending save.
-    static void FrameAfterSavingDelay() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(400, 300);
-        io.DeltaTime = io.IniSavingRate + 1.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        ImGui::NewFrame();
-        ImGui::Render();
     }
 
     ApplicationData appData;
@@ -153,7 +146,7 @@ class SettingsFile : public SettingsContext {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         file = (folder / "imgui.ini").string();
-        ImGui::GetIO().IniFilename = file.c_str();
+        appData.settingsFile = file;
     }
     void TearDown() override {
         SettingsContext::TearDown();
@@ -172,44 +165,96 @@ TEST_F(SettingsFile, ChangeMarkedDirtyIsSavedWithImGuiSectionsAndTheSectionLast)
     std::ofstream(file) << "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n"
                         << header << "docked=0\nautostart=1\n\n"
                         << "[Window][Playback]\nPos=0,19\nSize=600,180\nCollapsed=0\n\n";
-    ImGui::LoadIniSettingsFromDisk(file.c_str());
+    LoadSettings(appData);
     ASSERT_EQ(FlagsOf(appData), (Flags{false, true, false}));
 
     appData.docked = true;
     appData.autostart = false;
+    appData.showDisabledDevices = true;
     ImGui::MarkIniSettingsDirty();
     FrameAfterSavingDelay();
+    SaveSettingsIfAsked(appData);
 
-    EXPECT_EQ(ReadFile(file), std::string(imguiSections) + header + "docked=1\nautostart=0\n\n");
+    EXPECT_EQ(ReadFile(file), std::string(imguiSections) + header +
+                                  "docked=1\nautostart=0\nshowDisabledDevices=1\n\n");
 }
 
-TEST_F(SettingsFile, WithoutAFileTheFlagsStayFalseAndTheEndOfTheContextWritesThem) {
-    ImGui::LoadIniSettingsFromDisk(file.c_str());
+TEST_F(SettingsFile, WithoutAFileTheFlagsStayFalseAndTheSaveAtExitWritesThem) {
+    LoadSettings(appData);
     EXPECT_EQ(FlagsOf(appData), (Flags{false, false, false}));
-    FrameAfterSavingDelay();  // the first frame counts the settings as loaded
+    FrameAfterSavingDelay();
+    SaveSettingsIfAsked(appData);
     ASSERT_FALSE(std::filesystem::exists(file));
 
-    ImGui::DestroyContext();
+    SaveSettings(appData);  // as the cleanup callback does
 
     const std::string text = ReadFile(file);
-    const std::string section = std::string(header) + "docked=0\nautostart=0\n\n";
+    const std::string section =
+        std::string(header) + "docked=0\nautostart=0\nshowDisabledDevices=0\n\n";
     ASSERT_GE(text.size(), section.size());
     EXPECT_EQ(text.substr(text.size() - section.size()), section);
     EXPECT_EQ(text.find("[ApplicationSettings]"), text.size() - section.size());
 }
 
 TEST_F(SettingsFile, WhatIsSavedReadsBackTheSame) {
-    for (const Flags stored : {Flags{true, false, false}, Flags{false, true, false},
-                               Flags{true, true, false}, Flags{false, false, false}}) {
+    for (const Flags stored :
+         {Flags{true, false, false}, Flags{false, true, false}, Flags{true, true, false},
+          Flags{false, false, true}, Flags{false, false, false}}) {
         appData.docked = stored.docked;
         appData.autostart = stored.autostart;
-        ImGui::SaveIniSettingsToDisk(file.c_str());
+        appData.showDisabledDevices = stored.showDisabledDevices;
+        SaveSettings(appData);
         appData.docked = !stored.docked;
         appData.autostart = !stored.autostart;
-        appData.showDisabledDevices = true;
-        ImGui::LoadIniSettingsFromDisk(file.c_str());
+        appData.showDisabledDevices = !stored.showDisabledDevices;
+        LoadSettings(appData);
         EXPECT_EQ(FlagsOf(appData), stored);
     }
+}
+
+// A save with nothing changed leaves the file itself alone: an atomic write
+// would leave a new file with a new modification time.
+TEST_F(SettingsFile, ASaveWithNothingChangedDoesNotTouchTheFile) {
+    FrameAfterSavingDelay();  // ImGui's own window, which it saves too, is there from now on
+    appData.docked = true;
+    SaveSettings(appData);
+    const auto longAgo = std::filesystem::last_write_time(file) - std::chrono::hours(24);
+    std::filesystem::last_write_time(file, longAgo);
+
+    ImGui::MarkIniSettingsDirty();
+    FrameAfterSavingDelay();
+    ASSERT_TRUE(ImGui::GetIO().WantSaveIniSettings);
+    SaveSettingsIfAsked(appData);
+    EXPECT_FALSE(ImGui::GetIO().WantSaveIniSettings);
+    EXPECT_EQ(std::filesystem::last_write_time(file), longAgo);
+
+    appData.docked = false;
+    SaveSettings(appData);
+    EXPECT_NE(std::filesystem::last_write_time(file), longAgo);
+    EXPECT_NE(ReadFile(file).find("docked=0\n"), std::string::npos);
+}
+
+// Only the file is written: no temporary file is left beside it.
+TEST_F(SettingsFile, ASaveLeavesOnlyTheFile) {
+    SaveSettings(appData);
+    appData.autostart = true;
+    SaveSettings(appData);
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        names.push_back(item.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"imgui.ini"});
+}
+
+// Missing folders on the way to a per-user file are made.
+TEST_F(SettingsFile, TheFolderIsMadeWhenFirstNeeded) {
+    appData.settingsFile = (folder / "config" / "oviquel" / "imgui.ini").string();
+    LoadSettings(appData);
+    appData.docked = true;
+    SaveSettings(appData);
+    appData.docked = false;
+    LoadSettings(appData);
+    EXPECT_TRUE(appData.docked);
 }
 
 }  // namespace

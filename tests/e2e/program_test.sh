@@ -98,6 +98,24 @@ closing_writes_settings_next_to_the_executable)
   [ -f "$work/app/imgui.ini" ] || fail "no imgui.ini next to the executable"
   [ ! -e "$work/elsewhere/imgui.ini" ] || fail "imgui.ini written into the starting directory"
   ;;
+idle_window_leaves_settings_alone)
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  close_and_expect_clean_exit "$window"
+  [ -f "$work/app/imgui.ini" ] || fail "no imgui.ini after the first run"
+  before=$(stat -c '%i %y' "$work/app/imgui.ini")
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  # Three of ImGui's save delays of a shown window with nothing changed.
+  sleep 15
+  [ "$(stat -c '%i %y' "$work/app/imgui.ini")" = "$before" ] || fail "imgui.ini rewritten while idle"
+  close_and_expect_clean_exit "$window"
+  [ "$(stat -c '%i %y' "$work/app/imgui.ini")" = "$before" ] || fail "imgui.ini rewritten at an exit with nothing changed"
+  [ -z "$(ls "$work/app" | grep -v -e '^oviquel$' -e '\.ttf$' -e '^imgui\.ini$')" ] ||
+    fail "stray files beside the executable: $(ls "$work/app")"
+  ;;
 no_vulkan_driver)
   export VK_ICD_FILENAMES=$work/no_such_icd.json
   start_program
@@ -139,8 +157,8 @@ stored_autostart_registers_this_executable)
   [ -z "$(desktop-file-validate "$entry" 2>&1)" ] || fail "$(desktop-file-validate "$entry" 2>&1)"
   close_and_expect_clean_exit "$window"
   if grep -q "autostart" "$work/out"; then fail "an autostart failure was reported"; fi
-  [ "$(tail -n 4 "$work/app/imgui.ini")" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\n')" ] ||
-    fail "settings section: $(tail -n 4 "$work/app/imgui.ini")"
+  [ "$(tail -n 5 "$work/app/imgui.ini")" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\nshowDisabledDevices=0\n')" ] ||
+    fail "settings section: $(tail -n 5 "$work/app/imgui.ini")"
   ;;
 without_settings_autostart_is_turned_off)
   export XDG_CONFIG_HOME=$work/config
@@ -153,8 +171,8 @@ without_settings_autostart_is_turned_off)
   [ ! -e "$entry" ] || fail "the autostart entry is still there"
   close_and_expect_clean_exit "$window"
   if grep -q "autostart" "$work/out"; then fail "an autostart failure was reported"; fi
-  [ "$(tail -n 4 "$work/app/imgui.ini")" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=0\n')" ] ||
-    fail "settings section: $(tail -n 4 "$work/app/imgui.ini")"
+  [ "$(tail -n 5 "$work/app/imgui.ini")" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=0\nshowDisabledDevices=0\n')" ] ||
+    fail "settings section: $(tail -n 5 "$work/app/imgui.ini")"
   # With nothing left to delete, each start says so.
   start_program
   window=$(wait_for_window)

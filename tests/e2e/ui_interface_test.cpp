@@ -354,7 +354,8 @@ TEST_F(Interface, DockedFromTheMenuPinsTheWindowItsXEndsTheProgramAndTheNextStar
     ASSERT_TRUE(WaitUntil([&] { return program->Ended(&status); })) << "\"x\" did not close";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(LastSection(program->Settings()),
-              "[ApplicationSettings][ApplicationSettings]\ndocked=1\nautostart=0\n\n");
+              "[ApplicationSettings][ApplicationSettings]\ndocked=1\nautostart=0\n"
+              "showDisabledDevices=0\n\n");
 
     FirstShowWatch watch;
     program->StartAgain();

@@ -31,7 +31,7 @@ wine_tool reg delete "$run_key" /v VireloTool /f >/dev/null || true
 mkdir "$app" "$work/elsewhere"
 cp "$program" "$(dirname "$program")"/*.ttf "$app/"
 settings() {  # docked autostart: the section as the program writes it
-  printf '[ApplicationSettings][ApplicationSettings]\r\ndocked=%s\r\nautostart=%s\r\n\r\n' "$1" "$2"
+  printf '[ApplicationSettings][ApplicationSettings]\r\ndocked=%s\r\nautostart=%s\r\nshowDisabledDevices=0\r\n\r\n' "$1" "$2"
 }
 # Started from another directory, as from a shortcut.
 start_program() {

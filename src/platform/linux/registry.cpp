@@ -20,18 +20,15 @@
 #include "platform/linux/registry.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/files.h"
 #include "platform/linux/process.h"
 
 namespace {
@@ -59,32 +56,6 @@ RunKey* FindKey(HKEY key) {
     std::lock_guard<std::mutex> guard(keysMutex);
     auto* runKey = reinterpret_cast<RunKey*>(key);
     return openKeys.count(runKey) != 0 ? runKey : nullptr;
-}
-
-// $XDG_CONFIG_HOME when it is absolute (relative values are to be ignored),
-// else ~/.config.
-std::string ConfigHome() {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome != nullptr && configHome[0] == '/') return configHome;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* entry = getpwuid(getuid());
-        home = entry != nullptr ? entry->pw_dir : nullptr;
-    }
-    if (home == nullptr) return {};
-    return std::string(home) + "/.config";
-}
-
-// mkdir -p, 0700 for what it makes; 0 or an errno value.
-int MakeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-        if (slash == std::string::npos) break;
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
 // A value name becomes a file name: nothing that leaves the folder, hides the
@@ -168,35 +139,6 @@ std::string DesktopEntry(const std::string& name, const std::string& program) {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-// 0 or an errno value; on failure the temporary file is gone and the old
-// entry is untouched.
-int WriteAtomically(const std::string& folder, const std::string& path, const std::string& text) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = 0;
-    for (size_t written = 0; written < text.size() && error == 0;) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) written += static_cast<size_t>(n);
-    }
-    if (error == 0 && fchmod(fd, 0644) != 0) error = errno;
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(temporary.c_str());
-        return error;
-    }
-    // The rename itself lasts only once the folder is on disk.
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
-    return 0;
-}
-
 }  // namespace
 
 LSTATUS RegCreateKeyW(HKEY key, LPCWSTR subKey, HKEY* result) {
@@ -206,7 +148,7 @@ LSTATUS RegCreateKeyW(HKEY key, LPCWSTR subKey, HKEY* result) {
         !EqualsIgnoringAsciiCase(subKey, runKeyPath)) {
         return ERROR_ACCESS_DENIED;
     }
-    const std::string configHome = ConfigHome();
+    const std::string configHome = XdgConfigHome();
     if (configHome.empty()) return ERROR_PATH_NOT_FOUND;
     auto runKey = std::make_unique<RunKey>();
     runKey->folder = configHome + "/autostart";
@@ -238,7 +180,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
     if (!CanBeExpressed(program)) return ERROR_INVALID_NAME;
 
     const std::string entry = DesktopEntry(Utf8FromWide(valueName), Utf8FromWide(program));
-    const int error = WriteAtomically(runKey->folder, EntryPath(*runKey, valueName), entry);
+    const int error = WriteAtomically(runKey->folder, EntryPath(*runKey, valueName), entry, 0644);
     return static_cast<LSTATUS>(Win32ErrorFromErrno(error));
 }
 
