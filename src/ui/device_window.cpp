@@ -56,8 +56,7 @@ void DrawVolumeCell(const AudioDevice& device) {
     ImGui::PopStyleColor();
     ImGui::PopID();
 
-    // Written only when it moved; a NaN on either side counts as moved.
-    if (!(value == old) && device.endpointVolume != nullptr) WriteVolume(device, value);
+    if (VolumeChanged(old, value)) WriteVolume(device, value);
 }
 
 // True when a default was switched: both lists have then been rebuilt, and

@@ -66,9 +66,13 @@ wait_until() {
   done
 }
 
-# How many pixels two screenshots in the work directory differ in.
-differing_pixels() {
-  compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true
+# How many pixels two screenshots in the work directory differ in, left in
+# $differing. compare exits with 1 when they differ and with 2 when it could
+# not compare them (a screenshot missing or unreadable): that is no answer.
+count_differing_pixels() {
+  local status=0
+  differing=$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1) || status=$?
+  [ "$status" -le 1 ] || fail "could not compare the screenshots $1 and $2: $differing"
 }
 
 close_and_expect_clean_exit() {
@@ -191,21 +195,24 @@ still_window_draws_only_what_changes)
   "$tool" still "$window" 2 20 || fail "the window keeps drawing after the volume changed"
   import -window "$window" "$work/moved.png"
   pactl set-sink-volume ovq_sink_2 100%
-  [ "$(differing_pixels shown moved)" != 0 ] || fail "the new volume is not on the screen"
+  count_differing_pixels shown moved
+  [ "$differing" != 0 ] || fail "the new volume is not on the screen"
   "$tool" still "$window" 2 20 || fail "the window keeps drawing after the volume went back"
   # Covered and uncovered, then minimised and restored, it shows its picture
   # again though nothing in it changed.
   "$tool" cover "$window"
   "$tool" still "$window" 1 20
   import -window "$window" "$work/uncovered.png"
-  [ "$(differing_pixels shown uncovered)" = 0 ] || fail "uncovered, the window lost its picture"
+  count_differing_pixels shown uncovered
+  [ "$differing" = 0 ] || fail "uncovered, the window lost its picture"
   xdotool windowminimize "$window"
   wait_until sh -c "xwininfo -id $window | grep -q IsUnMapped" || fail "not minimised"
   xdotool windowactivate "$window"
   wait_until sh -c "xwininfo -id $window | grep -q IsViewable" || fail "not restored"
   "$tool" still "$window" 1 20
   import -window "$window" "$work/restored.png"
-  [ "$(differing_pixels shown restored)" = 0 ] || fail "restored, the window lost its picture"
+  count_differing_pixels shown restored
+  [ "$differing" = 0 ] || fail "restored, the window lost its picture"
   close_and_expect_clean_exit "$window"
   ;;
 *)
