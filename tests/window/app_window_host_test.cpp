@@ -317,6 +317,8 @@ TEST_F(AppWindowHostTest, RedrawingWhatMovedLeavesThePictureOfAWholeFrame) {
         switch (phase) {
             case Phase::Moving:
                 if (frame == 40) phase = Phase::Settling;
+                // A frame in which only vertices moved asks for no follow-up.
+                glfwPostEmptyEvent();
                 break;
             case Phase::Settling:
                 if (settled(afterMoves)) {
