@@ -54,5 +54,6 @@ echo "== Windows unit and threading tests (Wine)"
 ctest --test-dir "$build" -L 'unit|threads' --output-on-failure -j "$(nproc)" --timeout 120 ||
   status=1
 echo "== Windows integration and end-to-end tests (Wine, PulseAudio, Xvfb)"
-ctest --test-dir "$build" -L e2e --output-on-failure --timeout 120 --no-tests=error --repeat until-pass:2 || status=1
+scripts/lib/ctest-with-reruns.sh "$build" -L e2e --output-on-failure --timeout 120 --no-tests=error ||
+  status=1
 exit $status

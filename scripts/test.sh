@@ -9,6 +9,16 @@ cd "$root"
 
 bash scripts/install-deps.sh
 
+# Every test run again after a failure, named at the end whatever happened.
+OVQ_RERUN_LOG=$(mktemp)
+export OVQ_RERUN_LOG
+summary() {
+  echo "== tests run again after a failure"
+  if [ -s "$OVQ_RERUN_LOG" ]; then sed 's/^/  /' "$OVQ_RERUN_LOG"; else echo "  none"; fi
+  rm -f "$OVQ_RERUN_LOG"
+}
+trap summary EXIT
+
 configure() {  # build dir, extra cmake args...
   local dir=$1; shift
   # With the tests, whatever the tree was configured with before (the start
@@ -28,15 +38,15 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan -L threads --output-on-failure --no-tests=ignore
 # The sound-server layer's own threads, against a real server.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  scripts/test-env.sh ctest --test-dir build/tsan -L e2e -R pulse --output-on-failure --no-tests=ignore \
-  --repeat until-pass:2
+  scripts/test-env.sh scripts/lib/ctest-with-reruns.sh build/tsan -L e2e -R pulse \
+  --output-on-failure --no-tests=ignore
 
 echo "== end-to-end and integration tests (Xvfb, openbox, lavapipe, PulseAudio, D-Bus)"
-# These meet real servers on a shared machine: a test that fails is run once
-# more, and ctest's summary still lists it when it fails twice.
+# Only the tests whose label says a real server's timing can fail them are
+# run once more after a failure.
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-scripts/test-env.sh ctest --test-dir build/release -L e2e --output-on-failure --no-tests=ignore \
-  --repeat until-pass:2
+scripts/test-env.sh scripts/lib/ctest-with-reruns.sh build/release -L e2e --output-on-failure \
+  --no-tests=ignore
 
 if [ -x scripts/test-windows.sh ]; then
   echo "== Windows build under Wine"
