@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,8 +152,8 @@ class Interface : public testing::Test {
     }
 
     // For each row of a window on the screen, the replica's row with the same
-    // name; fails the test when a row shows no name of the list.
-    std::vector<size_t> MatchRows(const Image& shot, Replica& replica, const char* window) {
+    // name, or the number of rows where a row shows no name of the list.
+    static std::vector<size_t> Matches(const Image& shot, Replica& replica, const char* window) {
         const size_t rows = replica.List(window).size();
         std::vector<size_t> match(rows, rows);
         for (size_t shown = 0; shown < rows; ++shown) {
@@ -162,10 +163,36 @@ class Interface : public testing::Test {
                     Difference(shot, cell, replica.frame, replica.Name(window, candidate).Min);
                 if (difference < sameName) match[shown] = candidate;
             }
-            EXPECT_LT(match[shown], rows)
+        }
+        return match;
+    }
+
+    // As Matches; fails the test when a row shows no name of the list.
+    std::vector<size_t> MatchRows(const Image& shot, Replica& replica, const char* window) {
+        const std::vector<size_t> match = Matches(shot, replica, window);
+        for (size_t shown = 0; shown < match.size(); ++shown) {
+            EXPECT_LT(match[shown], match.size())
                 << "row " << shown << " of" << window << " shows none of the names";
         }
         return match;
+    }
+
+    // The screen once every row of the windows shows a name: a window that
+    // has just taken its height shows the picture for it a frame later. The
+    // last screenshot when that never happens.
+    Image ShotWithNamedRows(Replica& replica, std::initializer_list<const char*> windows) {
+        Image shot;
+        WaitUntil([&] {
+            shot = program->Screenshot();
+            for (const char* window : windows) {
+                const std::vector<size_t> match = Matches(shot, replica, window);
+                for (size_t row : match) {
+                    if (row == match.size()) return false;
+                }
+            }
+            return true;
+        });
+        return shot;
     }
 
     static size_t RowOf(const std::vector<size_t>& match, size_t replicaRow) {
@@ -189,7 +216,7 @@ TEST_F(Interface, ScreenshotShowsBothWindowsWithEveryEndpointName) {
     ASSERT_EQ(program->Width(), 600);
     ASSERT_TRUE(SettlesAt(replica.Height())) << program->Height() << " vs " << replica.Height();
     program->MoveAway();
-    const Image shot = program->Screenshot();
+    const Image shot = ShotWithNamedRows(replica, {playbackWindow, recordingWindow});
     RunningProgram::Save(shot, OVIQUEL_ARTIFACT_DIR "/ui_both_windows.png");
 
     for (const char* window : {playbackWindow, recordingWindow}) {
@@ -205,7 +232,8 @@ TEST_F(Interface, DefaultButtonMakesThatSinkTheServersDefaultAndItsDotFollows) {
     Replica replica(sinks, sources);
     ASSERT_TRUE(SettlesAt(replica.Height()));
     program->MoveAway();
-    const std::vector<size_t> match = MatchRows(program->Screenshot(), replica, playbackWindow);
+    const std::vector<size_t> match =
+        MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
     // Sink n of the server is "Test Sink n"; take one that is not the default.
     const int target = defaultSink == "ovq_sink_2" ? 3 : 2;
     const size_t row = RowOf(match, target - 1);
@@ -232,7 +260,8 @@ TEST_F(Interface, DraggingASliderChangesThatSinksVolume) {
     Replica replica(sinks, sources);
     ASSERT_TRUE(SettlesAt(replica.Height()));
     program->MoveAway();
-    const std::vector<size_t> match = MatchRows(program->Screenshot(), replica, playbackWindow);
+    const std::vector<size_t> match =
+        MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
     const size_t row = RowOf(match, 2);  // "Test Sink 3"
     ASSERT_LT(row, match.size());
     const ImRect slider = replica.Slider(playbackWindow, row);
@@ -286,7 +315,8 @@ TEST_F(Interface, ManualRefreshShowsANewSinkInOneMoreRow) {
     EXPECT_GT(fourRows, threeRows);
     EXPECT_TRUE(SettlesAt(fourRows)) << program->Height() << " vs " << fourRows;
     program->MoveAway();
-    const std::vector<size_t> match = MatchRows(program->Screenshot(), replica, playbackWindow);
+    const std::vector<size_t> match =
+        MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
     EXPECT_LT(RowOf(match, 3), match.size()) << "no row shows Test Sink 4";
 }
 
