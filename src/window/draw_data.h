@@ -1,4 +1,6 @@
-// The record the window host hands to every application callback.
+// The record the window host hands to every application callback: its one
+// window (GLFW and native handles, clear colour, size) and not Dear ImGui's
+// ImDrawData, the draw lists of one frame that the host renders.
 #pragma once
 
 #include "platform/system.h"
