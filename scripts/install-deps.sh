@@ -7,11 +7,14 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format clang-tidy
   libglfw3-dev libvulkan-dev libimgui-dev libstb-dev libpulse-dev libsystemd-dev libx11-dev
+  libfontconfig-dev
   googletest libgtest-dev libbenchmark-dev librsvg2-bin imagemagick
   # tests against real components
   mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth libxdamage-dev
   pulseaudio pulseaudio-utils sox dbus dbus-bin desktop-file-utils libglib2.0-bin strace
   pipewire pipewire-pulse wireplumber
+  # fallback fonts for names beyond Latin (Greek, Cyrillic, CJK)
+  fonts-noto-core fonts-noto-cjk
   # the Windows build and its tests
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 dpkg-dev

@@ -26,6 +26,9 @@ int RunProgram() {
     {
         AppWindow window;
         window.initCallback = [&appData](DrawData& drawData) { AppInit(drawData, appData); };
+        window.prepareCallback = [&appData](DrawData& drawData) {
+            return AppPrepare(drawData, appData);
+        };
         window.drawCallback = [&appData](DrawData& drawData) { AppDraw(drawData, appData); };
         window.cleanupCallback = [&appData](DrawData& drawData) { AppCleanup(drawData, appData); };
         window.Run();  // its result is not looked at

@@ -4,13 +4,19 @@
 // waits for the next event instead.
 #include "ui/app_draw.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "audio/device_lock.h"
 #include "desktop/settings_file.h"
 #include "desktop/window_behaviour.h"
 #include "platform/system.h"
 #include "ui/device_window.h"
+#include "ui/fonts.h"
 #include "ui/menu_bar.h"
 
 namespace {
@@ -36,7 +42,26 @@ void PinToWorkAreaCorner(DrawData& drawData) {
     glfwSetWindowPos(drawData.window, position.x, position.y);
 }
 
+// The names that may need glyphs beyond the default range: those with a
+// byte outside ASCII, copied so that the atlas is set up without the lock.
+std::vector<std::string> NamesBeyondAscii(AudioData& audio) {
+    std::vector<std::string> names;
+    DeviceLockGuard guard(audio.lock);
+    for (const auto* list : {&audio.playbackDevices, &audio.recordingDevices}) {
+        for (const AudioDevice& device : *list) {
+            const bool ascii = std::all_of(device.name.begin(), device.name.end(),
+                                           [](char c) { return (c & 0x80) == 0; });
+            if (!ascii) names.push_back(device.name);
+        }
+    }
+    return names;
+}
+
 }  // namespace
+
+bool AppPrepare(DrawData&, ApplicationData& appData) {
+    return CoverNames(NamesBeyondAscii(*appData.audioData));
+}
 
 void AppDraw(DrawData& drawData, ApplicationData& appData) {
     SaveSettingsIfAsked(appData);  // also while iconified, before the wait

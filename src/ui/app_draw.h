@@ -8,6 +8,10 @@
 // The window host runs this once per frame.
 void AppDraw(DrawData& drawData, ApplicationData& appData);
 
+// The window host runs this between frames: the fonts for the names listed.
+// True when the font atlas was set up anew.
+bool AppPrepare(DrawData& drawData, ApplicationData& appData);
+
 // The menu bar and both device windows stacked under it; sets drawData.height
 // to what they need.
 void DrawInterface(DrawData& drawData, ApplicationData& appData);

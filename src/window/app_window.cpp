@@ -82,6 +82,14 @@ void UploadFontTexture() {
     DestroyFontUploadObjects();
 }
 
+// The atlas was set up anew: the texture of the old one goes once no frame
+// samples it any more.
+void ReplaceFontTexture() {
+    CheckVkResult(vkDeviceWaitIdle(vulkanContext.device));
+    DestroyFontTexture();
+    UploadFontTexture();
+}
+
 // A rebuild asked for while the window has no area waits for a later pass.
 // True when the swapchain is new, and so holds no picture yet.
 bool RebuildSwapchainIfAsked(GLFWwindow* window) {
@@ -314,6 +322,7 @@ int32_t AppWindow::Run() {
     // The fonts the init callback adds go into the texture built last.
     if (initCallback) initCallback(drawData);
     glfwShowWindow(window);
+    if (prepareCallback) prepareCallback(drawData);
     UploadFontTexture();
 
     // A frame is built when something may have changed: an event (input, the
@@ -345,6 +354,10 @@ int32_t AppWindow::Run() {
         if (RebuildSwapchainIfAsked(window)) screen.Forget();
         if (repaintAsked) screen.Forget();
         repaintAsked = false;
+        if (prepareCallback && prepareCallback(drawData)) {
+            ReplaceFontTexture();
+            screen.Forget();  // the glyphs have moved in the texture
+        }
 
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();

@@ -7,10 +7,15 @@
 
 #include "window/draw_data.h"
 
-// The slots are destroyed in reverse order of declaration: cleanup, draw, init.
+// The slots are destroyed in reverse order of declaration: cleanup, draw,
+// prepare, init.
 class AppWindow {
   public:
     std::function<void(DrawData&)> initCallback;
+    // Before each frame, outside it (and once before the first font upload):
+    // may set ImGui's font atlas up anew, and returns true when it did, for
+    // the host to build and upload it again.
+    std::function<bool(DrawData&)> prepareCallback;
     std::function<void(DrawData&)> drawCallback;
     std::function<void(DrawData&)> cleanupCallback;
 

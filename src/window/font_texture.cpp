@@ -192,8 +192,8 @@ void DestroyFontUploadObjects() {
     vkFreeMemory(vulkanContext.device, font.stagingMemory, vulkanContext.allocator);
     font.staging = VK_NULL_HANDLE;
     font.stagingMemory = VK_NULL_HANDLE;
-    // The GPU has its copy now. The atlas is never rebuilt (its glyphs stay
-    // in place); its pixels and the font files would only stay for the run.
+    // The GPU has its copy now; its pixels and the font files would only
+    // stay for the run. A rebuild of the atlas loads the files again.
     ImGui::GetIO().Fonts->ClearTexData();
     ImGui::GetIO().Fonts->ClearInputData();
     ReturnFreeMemory();

@@ -4,6 +4,7 @@
 
 #include "desktop/window_behaviour.h"
 #include "interface_scene.h"
+#include "ui/fonts.h"
 
 namespace {
 
@@ -51,6 +52,21 @@ INSTANTIATE_TEST_SUITE_P(, Layout,
                          [](const testing::TestParamInfo<LayoutCase>& info) {
                              return info.param.name;
                          });
+
+TEST(DeviceNames, ArrivingInAnotherScriptAreDrawnOnceTheirFontIsIn) {
+    InterfaceScene scene;
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Refresh();
+    scene.ui.Settle();
+    const int setups = FontAtlasSetups();
+    scene.Add(eRender, headphones, L"\x0412\x0445\x043E\x0434");  // Вход
+    scene.Add(eCapture, microphone, L"\x30DE\x30A4\x30AF");       // マイク
+    scene.Refresh();
+    scene.ui.Settle();
+    EXPECT_EQ(FontAtlasSetups(), setups + 1);
+    EXPECT_NE(HeadlessUi::DrawnText(playbackWindow).find("Вход"), std::string::npos);
+    EXPECT_NE(HeadlessUi::DrawnText(recordingWindow).find("マイク"), std::string::npos);
+}
 
 TEST(LayoutHeight, GrowsByOneRowPerRecord) {
     InterfaceScene scene;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "headless_ui.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -139,6 +141,55 @@ TEST_F(Fonts, CodePointsOutsideTheIconRangeFallBack) {
     EXPECT_EQ(font->FindGlyphNoFallback(0xE000), nullptr);  // private use, not in the range
     EXPECT_EQ(font->FindGlyphNoFallback(0x0416), nullptr);  // Cyrillic, not in the text range
     EXPECT_NE(font->FindGlyphNoFallback(0x00E9), nullptr);  // Latin-1
+}
+
+// Names as sound servers and Windows give them in their users' languages,
+// drawn as the atlas is set up for them between frames.
+struct NameCase {
+    const char* script;
+    const char* name;
+    const char* drawn;  // the glyphs expected, blanks left out
+};
+
+class NameGlyphs : public testing::TestWithParam<NameCase> {};
+
+TEST_P(NameGlyphs, EveryCharacterDrawsItsOwnGlyphOrOneReplacement) {
+    const NameCase& c = GetParam();
+    HeadlessUi ui{[&c] {
+        ImGui::Begin("Names", nullptr, ImGuiWindowFlags_NoTitleBar);
+        ImGui::TextUnformatted(c.name);
+        ImGui::End();
+    }};
+    ui.prepare = [&c] { return CoverNames({c.name}); };
+    ui.Settle();
+    EXPECT_EQ(HeadlessUi::DrawnText("Names"), c.drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , NameGlyphs,
+    testing::Values(NameCase{"Cyrillic", "Встроенное аудио", "Встроенноеаудио"},
+                    NameCase{"Greek", "Ηχεία υπολογιστή", "Ηχείαυπολογιστή"},
+                    NameCase{"CzechAndPolish", "Reproduktory – zvuk ě, Głośniki źródło ę",
+                             "Reproduktory–zvukě,Głośnikiźródłoę"},
+                    NameCase{"Chinese", "内置音频 模拟立体声", "内置音频模拟立体声"},
+                    NameCase{"Japanese", "内蔵オーディオ スピーカー", "内蔵オーディオスピーカー"},
+                    NameCase{"Korean", "내장 오디오 스피커", "내장오디오스피커"},
+                    // Beyond the 16 bits ImGui's characters have: one U+FFFD for it.
+                    NameCase{"Emoji", "Headset \xF0\x9F\x8E\xA7", "Headset\xEF\xBF\xBD"},
+                    // A noncharacter, which no font has.
+                    NameCase{"NoFontHasIt", "Out \xEF\xBF\xBE\xEF\xBF\xBE",
+                             "Out\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.script; });
+
+TEST(NameGlyphsSetUp, OnlyForACharacterNotAskedForBefore) {
+    HeadlessUi ui{[] {}};
+    const int setups = FontAtlasSetups();
+    EXPECT_FALSE(CoverNames({"Haut-parleurs int\xC3\xA9gr\xC3\xA9s"}));  // Latin-1 only
+    EXPECT_TRUE(CoverNames({"Встроенное аудио"}));
+    EXPECT_FALSE(CoverNames({"Встроенное аудио", "ауди"}));  // the same letters
+    EXPECT_EQ(FontAtlasSetups(), setups + 1);
+    EXPECT_TRUE(CoverNames({"ауди", "内置音频"}));
+    EXPECT_EQ(FontAtlasSetups(), setups + 2);
 }
 
 }  // namespace

@@ -15,9 +15,13 @@ HeadlessUi::HeadlessUi(std::function<void()> drawFrame, ImVec2 displaySize)
     io.DeltaTime = 1.0f / 60.0f;
     io.IniFilename = nullptr;
     LoadFonts(OVIQUEL_FONT_DIR);
+    BuildAtlas();
+}
+
+void HeadlessUi::BuildAtlas() {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 }
 
 HeadlessUi::~HeadlessUi() {
@@ -25,6 +29,7 @@ HeadlessUi::~HeadlessUi() {
 }
 
 void HeadlessUi::Frame() {
+    if (prepare && prepare()) BuildAtlas();
     ImGui::NewFrame();
     draw();
     ImGui::Render();

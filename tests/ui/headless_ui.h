@@ -20,6 +20,10 @@ class HeadlessUi {
     HeadlessUi(const HeadlessUi&) = delete;
     HeadlessUi& operator=(const HeadlessUi&) = delete;
 
+    // Run before each frame, outside it, as the host runs its prepare
+    // callback: when it returns true the atlas is built again.
+    std::function<bool()> prepare;
+
     void Frame();
     // Auto-fitting windows take their size from the frame before; a few frames
     // let the layout settle.
@@ -55,5 +59,7 @@ class HeadlessUi {
     static int TableRows(const char* window);
 
   private:
+    static void BuildAtlas();
+
     std::function<void()> draw;
 };

@@ -15,6 +15,10 @@ struct InterfaceScene : AudioScene {
     DrawData drawData;
     HeadlessUi ui{[this] { DrawInterface(drawData, appData); }};
 
+    InterfaceScene() {
+        ui.prepare = [this] { return AppPrepare(drawData, appData); };
+    }
+
     // A menu of the bar, by its title; opens with a click.
     static ImGuiID MenuId(const char* title) {
         return HeadlessUi::Id(menuBarWindow, {"##menubar", title});
