@@ -4,7 +4,11 @@
 // a coloured dot and an invisible placeholder, so the row keeps its layout.
 #include "ui/device_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include <imgui_internal.h>  // RenderTextEllipsis, RenderTextClipped
 
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
@@ -32,6 +36,45 @@ constexpr const char* communicationsPrefix = "bn_c_";
 constexpr const char* communicationsGlyph = "\xEE\xBF\xA9";  // U+EFE9
 constexpr ImU32 communicationsMarkerColor = IM_COL32(222, 50, 50, 255);
 constexpr float markerRadius = 5.0f;
+constexpr const char* consoleTooltip = "Make default device";
+constexpr const char* communicationsTooltip = "Make default communications device";
+
+constexpr const char* defaultsHeader = "Defaults";
+constexpr float defaultsWidth = 55.0f;
+
+void TooltipWhenHovered(const char* begin, const char* end = nullptr) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(begin, end);
+    ImGui::EndTooltip();
+}
+
+// A name too long for its cell ends in an ellipsis and shows whole in a
+// tooltip; it is never read as a format string.
+void DrawName(const std::string& name) {
+    const char* begin = name.data();
+    const char* end = begin + name.size();
+    const float avail = ImGui::GetContentRegionAvail().x;
+    if (ImGui::CalcTextSize(begin, end).x <= avail) {
+        ImGui::TextUnformatted(begin, end);
+        return;
+    }
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 max(min.x + avail, min.y + ImGui::GetTextLineHeight());
+    ImGui::Dummy(ImVec2(avail, max.y - min.y));
+    ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), min, max, max.x, max.x, begin, end,
+                              nullptr);
+    TooltipWhenHovered(begin, end);
+}
+
+// While the pointer is on the slider or drags it, the volume in percent.
+void DrawPercentOnSlider(float value) {
+    if (!ImGui::IsItemHovered() && !ImGui::IsItemActive()) return;
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d%%", static_cast<int>(std::lround(value * 100.0f)));
+    ImGui::RenderTextClipped(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), text, nullptr,
+                             nullptr, ImVec2(0.5f, 0.5f));
+}
 
 void DrawVolumeCell(const AudioDevice& device) {
     const float peak = ReadPeak(device);
@@ -53,6 +96,7 @@ void DrawVolumeCell(const AudioDevice& device) {
     ImGui::PushID(device.device);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
     ImGui::SliderFloat("", &value, 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
+    DrawPercentOnSlider(value);
     ImGui::PopStyleColor();
     ImGui::PopID();
 
@@ -63,14 +107,14 @@ void DrawVolumeCell(const AudioDevice& device) {
 // nothing of device may be read again.
 bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::string& key) {
     if (device.isDefaultConsole) DrawDefaultMarker(markerRadius, consoleMarkerColor);
-    if (IconButton(consolePrefix, key, consoleGlyph, !device.isDefaultConsole)) {
+    if (IconButton(consolePrefix, key, consoleGlyph, !device.isDefaultConsole, consoleTooltip)) {
         audio.SetDefaultDevice(device.id.c_str(), eConsole);
         return true;
     }
     ImGui::SameLine();
     if (device.isDefaultCommunications) DrawDefaultMarker(markerRadius, communicationsMarkerColor);
-    if (IconButton(communicationsPrefix, key, communicationsGlyph,
-                   !device.isDefaultCommunications)) {
+    if (IconButton(communicationsPrefix, key, communicationsGlyph, !device.isDefaultCommunications,
+                   communicationsTooltip)) {
         audio.SetDefaultDevice(device.id.c_str(), eCommunications);
         return true;
     }
@@ -86,7 +130,7 @@ bool DrawRow(ApplicationData& appData, const AudioDevice& device) {
     ImGui::PushStyleColor(ImGuiCol_Text, active ? activeTextColor : inactiveTextColor);
     ImGui::TableNextRow(ImGuiTableRowFlags_None, 0.0f);
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(device.name.data(), device.name.data() + device.name.size());
+    DrawName(device.name);
     ImGui::TableNextColumn();
     if (active) DrawVolumeCell(device);
     ImGui::TableNextColumn();
@@ -113,7 +157,11 @@ ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devi
         if (ImGui::BeginTable("DeviceTable", 3, tableFlags, ImVec2(0.0f, 0.0f), 0.0f)) {
             ImGui::TableSetupColumn("Devices", ImGuiTableColumnFlags_WidthStretch, 3.0f, 0);
             ImGui::TableSetupColumn("Volume", ImGuiTableColumnFlags_WidthStretch, 1.0f, 0);
-            ImGui::TableSetupColumn("Defaults", ImGuiTableColumnFlags_WidthFixed, 55.0f, 0);
+            // Wide enough for its header, whatever the font.
+            const float defaults =
+                std::max(defaultsWidth, ImGui::CalcTextSize(defaultsHeader).x +
+                                            2.0f * ImGui::GetStyle().CellPadding.x);
+            ImGui::TableSetupColumn(defaultsHeader, ImGuiTableColumnFlags_WidthFixed, defaults, 0);
             ImGui::TableHeadersRow();
             DrawRows(appData, devices);
             ImGui::EndTable();
@@ -124,12 +172,13 @@ ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devi
     return size;
 }
 
-bool IconButton(const std::string& prefix, const std::string& key, const char* glyph,
-                bool visible) {
+bool IconButton(const std::string& prefix, const std::string& key, const char* glyph, bool visible,
+                const char* tooltip) {
     const std::string idText = prefix + key;
     if (visible) {
         ImGui::PushID(idText.c_str());
         const bool pressed = ImGui::SmallButton(glyph);
+        if (tooltip != nullptr) TooltipWhenHovered(tooltip);
         ImGui::PopID();
         return pressed;
     }

@@ -11,7 +11,9 @@
 // Draws one device window with its table; returns the window's size.
 ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devices,
                         const char* title);
-// A small icon button, or an invisible placeholder of the glyph's size.
-bool IconButton(const std::string& prefix, const std::string& key, const char* glyph, bool visible);
+// A small icon button with its tooltip, or an invisible placeholder of the
+// glyph's size.
+bool IconButton(const std::string& prefix, const std::string& key, const char* glyph, bool visible,
+                const char* tooltip = nullptr);
 // The dot in front of the next item.
 void DrawDefaultMarker(float radius, ImU32 color);

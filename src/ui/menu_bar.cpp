@@ -14,6 +14,11 @@ namespace {
 // From the right end of the bar's content region to the "-" button.
 constexpr float windowButtonsOffset = 33.0f;
 
+// Escape closes the open menu, as menus do elsewhere on the desktop.
+void CloseMenuOnEscape() {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+}
+
 void RefreshBothLists(AudioData& audio) {
     DeviceLockGuard guard(audio.lock);
     audio.RefreshDevices(audio.playbackDevices, eRender);
@@ -42,11 +47,17 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
             SetAutostart(appData.autostart);
             ImGui::MarkIniSettingsDirty();
         }
+        CloseMenuOnEscape();
         ImGui::EndMenu();
     }
 
     if (ImGui::BeginMenu("Debug")) {
-        if (ImGui::Button("Manual Refresh")) RefreshBothLists(*appData.audioData);
+        // The refresh is done at once: the menu has nothing more to offer.
+        if (ImGui::Button("Manual Refresh")) {
+            RefreshBothLists(*appData.audioData);
+            ImGui::CloseCurrentPopup();
+        }
+        CloseMenuOnEscape();
         ImGui::EndMenu();
     }
 

@@ -218,6 +218,71 @@ TEST_F(DeviceWindow, NameIsShownLiterally) {
         << drawn;  // blanks draw nothing
 }
 
+constexpr const char* tooltipWindow = "##Tooltip_00";
+
+std::string WithoutBlanks(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+TEST_F(DeviceWindow, LongNameEndsInAnEllipsisAndShowsWholeInATooltip) {
+    const std::string name =
+        "Family 17h/19h HD Audio Controller Analog Stereo, the speakers behind the desk";
+    scene.Add(eRender, speakers, std::wstring(name.begin(), name.end()));
+    Show();
+    const std::string drawn = HeadlessUi::DrawnText(window);
+    EXPECT_EQ(drawn.find(WithoutBlanks(name)), std::string::npos);
+    const size_t cut = drawn.find("Family17h/19hHDAudio");
+    ASSERT_NE(cut, std::string::npos) << drawn;
+    const std::string ending = drawn.substr(cut, drawn.find("\xEE", cut) - cut);  // up to a glyph
+    EXPECT_TRUE(ending.ends_with("\xE2\x80\xA6") || ending.ends_with("...")) << ending;
+
+    const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
+    ui.Hover(ImVec2(20, slider.GetCenter().y));
+    EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(name));
+}
+
+struct TooltipCase {
+    const char* name;
+    const char* prefix;
+    const char* glyph;
+    const char* tooltip;
+};
+
+class ButtonTooltip : public DeviceWindow, public testing::WithParamInterface<TooltipCase> {};
+
+TEST_P(ButtonTooltip, SaysWhatTheButtonDoes) {
+    const TooltipCase& c = GetParam();
+    scene.Add(eRender, speakers, L"Speakers");
+    Show();
+    ui.Hover(ui.Locate(window, ButtonId(c.prefix, speakers, c.glyph)).GetCenter());
+    EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(c.tooltip));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ButtonTooltip,
+    testing::Values(TooltipCase{"Console", "bn_d_", consoleGlyph, "Make default device"},
+                    TooltipCase{"Communications", "bn_c_", communicationsGlyph,
+                                "Make default communications device"}),
+    [](const testing::TestParamInfo<TooltipCase>& info) { return info.param.name; });
+
+TEST_F(DeviceWindow, SliderShowsThePercentOnlyWhileThePointerIsOnIt) {
+    scene.Add(eRender, speakers, L"Speakers");
+    Show();
+    EXPECT_EQ(HeadlessUi::DrawnText(window).find('%'), std::string::npos);
+    const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
+    ui.Hover(slider.GetCenter());
+    EXPECT_NE(HeadlessUi::DrawnText(window).find("50%"), std::string::npos);
+    ui.Hover(ImVec2(-100, -100));
+    EXPECT_EQ(HeadlessUi::DrawnText(window).find('%'), std::string::npos);
+}
+
+TEST_F(DeviceWindow, DefaultsHeaderIsReadableWhole) {
+    scene.Add(eRender, speakers, L"Speakers");
+    Show();
+    EXPECT_NE(HeadlessUi::DrawnText(window).find("Defaults"), std::string::npos);
+}
+
 struct LevelCase {
     const char* name;
     float peak;

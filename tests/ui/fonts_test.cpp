@@ -1,6 +1,7 @@
 #include "ui/fonts.h"
 
 #include <cfloat>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include <imgui.h>
 
 #include "headless_ui.h"
+#include "platform/system_fonts.h"
 
 namespace fs = std::filesystem;
 
@@ -149,12 +151,29 @@ struct NameCase {
     const char* script;
     const char* name;
     const char* drawn;  // the glyphs expected, blanks left out
+    bool fromSystem;    // the text font lacks some of them
 };
+
+// The characters beyond Latin-1, and U+FFFD, that the system is asked for.
+std::vector<unsigned> Wanted(const char* name) {
+    std::vector<unsigned> wanted{0xFFFD};
+    const char* end = name + std::strlen(name);
+    for (const char* text = name; text < end;) {
+        unsigned int c = 0;
+        text += ImTextCharFromUtf8(&c, text, end);
+        if (c > 0xFF) wanted.push_back(c);
+    }
+    return wanted;
+}
 
 class NameGlyphs : public testing::TestWithParam<NameCase> {};
 
 TEST_P(NameGlyphs, EveryCharacterDrawsItsOwnGlyphOrOneReplacement) {
     const NameCase& c = GetParam();
+    // Wine's prefix, for one, has no fonts of its own.
+    if (c.fromSystem && SystemFontsFor(Wanted(c.name)).empty()) {
+        GTEST_SKIP() << "the system offers no font for " << c.script;
+    }
     HeadlessUi ui{[&c] {
         ImGui::Begin("Names", nullptr, ImGuiWindowFlags_NoTitleBar);
         ImGui::TextUnformatted(c.name);
@@ -167,18 +186,19 @@ TEST_P(NameGlyphs, EveryCharacterDrawsItsOwnGlyphOrOneReplacement) {
 
 INSTANTIATE_TEST_SUITE_P(
     , NameGlyphs,
-    testing::Values(NameCase{"Cyrillic", "Встроенное аудио", "Встроенноеаудио"},
-                    NameCase{"Greek", "Ηχεία υπολογιστή", "Ηχείαυπολογιστή"},
+    testing::Values(NameCase{"Cyrillic", "Встроенное аудио", "Встроенноеаудио", false},
+                    NameCase{"Greek", "Ηχεία υπολογιστή", "Ηχείαυπολογιστή", true},
                     NameCase{"CzechAndPolish", "Reproduktory – zvuk ě, Głośniki źródło ę",
-                             "Reproduktory–zvukě,Głośnikiźródłoę"},
-                    NameCase{"Chinese", "内置音频 模拟立体声", "内置音频模拟立体声"},
-                    NameCase{"Japanese", "内蔵オーディオ スピーカー", "内蔵オーディオスピーカー"},
-                    NameCase{"Korean", "내장 오디오 스피커", "내장오디오스피커"},
+                             "Reproduktory–zvukě,Głośnikiźródłoę", false},
+                    NameCase{"Chinese", "内置音频 模拟立体声", "内置音频模拟立体声", true},
+                    NameCase{"Japanese", "内蔵オーディオ スピーカー", "内蔵オーディオスピーカー",
+                             true},
+                    NameCase{"Korean", "내장 오디오 스피커", "내장오디오스피커", true},
                     // Beyond the 16 bits ImGui's characters have: one U+FFFD for it.
-                    NameCase{"Emoji", "Headset \xF0\x9F\x8E\xA7", "Headset\xEF\xBF\xBD"},
+                    NameCase{"Emoji", "Headset \xF0\x9F\x8E\xA7", "Headset\xEF\xBF\xBD", true},
                     // A noncharacter, which no font has.
                     NameCase{"NoFontHasIt", "Out \xEF\xBF\xBE\xEF\xBF\xBE",
-                             "Out\xEF\xBF\xBD\xEF\xBF\xBD"}),
+                             "Out\xEF\xBF\xBD\xEF\xBF\xBD", true}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.script; });
 
 TEST(NameGlyphsSetUp, OnlyForACharacterNotAskedForBefore) {

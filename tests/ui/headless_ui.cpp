@@ -85,6 +85,12 @@ void HeadlessUi::Click(ImVec2 point) {
     Frame();
 }
 
+void HeadlessUi::Hover(ImVec2 point) {
+    ImGui::GetIO().MousePos = point;
+    Frame();
+    Frame();
+}
+
 void HeadlessUi::Drag(ImVec2 from, ImVec2 to) {
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = from;

@@ -50,6 +50,8 @@ class HeadlessUi {
     // (where a button reports it).
     void Click(ImVec2 point);
     void ClickItem(const char* window, ImGuiID id) { Click(Locate(window, id).GetCenter()); }
+    // The pointer at a point for two frames: hovered, and what hovering shows.
+    void Hover(ImVec2 point);
     // Press at from, move to to, release: one frame each.
     void Drag(ImVec2 from, ImVec2 to);
 

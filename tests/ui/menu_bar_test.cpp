@@ -56,6 +56,25 @@ TEST_F(MenuBar, ManualRefreshRebuildsPlaybackThenRecordingBeforeTheTablesAreDraw
     EXPECT_TRUE(Shows(recordingWindow, "Webcam"));
 }
 
+TEST_F(MenuBar, ManualRefreshClosesTheMenu) {
+    OpenMenu("Debug");
+    ClickMenuItem("Manual Refresh");
+    ui.Frame();
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+}
+
+TEST_F(MenuBar, EscapeClosesAnOpenMenu) {
+    OpenMenu("Settings");
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Escape] = 256;  // where the GLFW backend maps it
+    io.KeysDown[256] = true;
+    ui.Frame();
+    io.KeysDown[256] = false;
+    ui.Frame();
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+}
+
 TEST_F(MenuBar, WindowButtonsOnlyWhenDockedAtTheRightEndOfTheBar) {
     const ImGuiID minus = HeadlessUi::Id(menuBarWindow, {"##menubar", "-"});
     const ImGuiID close = HeadlessUi::Id(menuBarWindow, {"##menubar", "x"});
