@@ -5,6 +5,8 @@
 #include "ui/app_draw.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,41 @@ constexpr float windowGap = 5.0f;
 void WaitForNextEvent() {
     glfwWaitEvents();
     DispatchPlatformMessages();
+}
+
+// The monitor whose work area holds the window's centre; the primary one
+// when none does (or the window is docked, and so pinned there).
+GLFWmonitor* MonitorOf(GLFWwindow* window, bool docked) {
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    if (docked) return primary;
+    int x = 0, y = 0, width = 0, height = 0;
+    glfwGetWindowPos(window, &x, &y);
+    glfwGetWindowSize(window, &width, &height);
+    const int centreX = x + width / 2, centreY = y + height / 2;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        int areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
+        glfwGetMonitorWorkarea(monitors[i], &areaX, &areaY, &areaWidth, &areaHeight);
+        if (centreX >= areaX && centreX < areaX + areaWidth && centreY >= areaY &&
+            centreY < areaY + areaHeight) {
+            return monitors[i];
+        }
+    }
+    return primary;
+}
+
+// The height the interface may take: its monitor's work area, less the
+// window's frame (a docked window has none).
+float HeightLimit(GLFWwindow* window, bool docked) {
+    if (window == nullptr) return FLT_MAX;  // drawn headless
+    GLFWmonitor* monitor = MonitorOf(window, docked);
+    if (monitor == nullptr) return FLT_MAX;
+    int x = 0, y = 0, width = 0, height = 0;
+    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
+    return static_cast<float>(height - top - bottom);
 }
 
 void PinToWorkAreaCorner(DrawData& drawData) {
@@ -71,26 +108,39 @@ void AppDraw(DrawData& drawData, ApplicationData& appData) {
         WaitForNextEvent();
         return;
     }
-    DrawInterface(drawData, appData);
+    DrawInterface(drawData, appData, HeightLimit(drawData.window, appData.docked));
     if (appData.docked) PinToWorkAreaCorner(drawData);
 }
 
-void DrawInterface(DrawData& drawData, ApplicationData& appData) {
+void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLimit) {
     AudioData& audio = *appData.audioData;
     const float width = ImGui::GetMainViewport()->Size.x;
     const float menuHeight = DrawMenuBar(drawData, appData).y;
+    const DeviceWindowHeights heights = SplitDeviceWindowHeights(
+        heightLimit - menuHeight - windowGap, DeviceWindowFitHeight(playbackTitle),
+        DeviceWindowFitHeight(recordingTitle));
 
     ImGui::SetNextWindowPos(ImVec2(0.0f, menuHeight), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(width, 0.0f), ImGuiCond_Always);  // 0: fit the content
+    ImGui::SetNextWindowSize(ImVec2(width, heights.playback), ImGuiCond_Always);
     const float playbackHeight = DrawDeviceWindow(appData, audio.playbackDevices, playbackTitle).y;
 
     const float recordingY = menuHeight + playbackHeight + windowGap;
     ImGui::SetNextWindowPos(ImVec2(0.0f, recordingY), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(width, 0.0f), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(width, heights.recording), ImGuiCond_Always);
     const float recordingHeight =
         DrawDeviceWindow(appData, audio.recordingDevices, recordingTitle).y;
 
     drawData.height = recordingY + recordingHeight;
+}
+
+DeviceWindowHeights SplitDeviceWindowHeights(float room, float playbackFit, float recordingFit) {
+    if (playbackFit + recordingFit <= room) return {0.0f, 0.0f};
+    // A window that fits in half the room keeps its height; the other
+    // scrolls in the rest. Otherwise both scroll in one half each.
+    const float half = std::floor(room / 2.0f);
+    if (playbackFit <= half) return {playbackFit, room - playbackFit};
+    if (recordingFit <= half) return {room - recordingFit, recordingFit};
+    return {half, room - half};
 }
 
 WindowPosition DockedWindowPosition(int workX, int workY, int workWidth, int workHeight,

@@ -2,6 +2,8 @@
 // so that they can be driven headless.
 #pragma once
 
+#include <cfloat>
+
 #include "desktop/application_data.h"
 #include "window/draw_data.h"
 
@@ -13,8 +15,17 @@ void AppDraw(DrawData& drawData, ApplicationData& appData);
 bool AppPrepare(DrawData& drawData, ApplicationData& appData);
 
 // The menu bar and both device windows stacked under it; sets drawData.height
-// to what they need.
-void DrawInterface(DrawData& drawData, ApplicationData& appData);
+// to what they need, at most heightLimit: taller device windows scroll.
+void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLimit = FLT_MAX);
+
+// The heights of the two device windows, 0 for one that fits its content:
+// both fit while their content does (playbackFit and recordingFit tall)
+// within room, which is otherwise shared out among them.
+struct DeviceWindowHeights {
+    float playback;
+    float recording;
+};
+DeviceWindowHeights SplitDeviceWindowHeights(float room, float playbackFit, float recordingFit);
 
 struct WindowPosition {
     int x;

@@ -132,7 +132,12 @@ bool DrawRow(ApplicationData& appData, const AudioDevice& device) {
     ImGui::TableNextColumn();
     DrawName(device.name);
     ImGui::TableNextColumn();
-    if (active) DrawVolumeCell(device);
+    if (active) {
+        DrawVolumeCell(device);
+    } else {
+        // As tall as an active row, so that rows scroll at one pitch.
+        ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
+    }
     ImGui::TableNextColumn();
     const bool switched = active && DrawDefaultsCell(*appData.audioData, device, key);
     ImGui::PopStyleColor();
@@ -144,8 +149,29 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     // list, so the lock is held for the whole loop; it is recursive, which lets
     // SetDefaultDevice take it again when a row's button is clicked.
     DeviceLockGuard guard(appData.audioData->lock);
+    std::vector<const AudioDevice*> shown;
+    shown.reserve(devices.size());
     for (const AudioDevice& device : devices) {
-        if (DrawRow(appData, device)) break;
+        if (device.state == DEVICE_STATE_ACTIVE || appData.showDisabledDevices) {
+            shown.push_back(&device);
+        }
+    }
+    // In a window that scrolls only the rows in view are drawn, so those
+    // scrolled away read no peak. One that fits draws them all: after a
+    // switch has cut the rows short, the next frame's rebuilt list must not
+    // be clipped to the shorter window that frame left.
+    if (ImGui::GetScrollMaxY() <= 0.0f) {
+        for (const AudioDevice* device : shown) {
+            if (DrawRow(appData, *device)) return;
+        }
+        return;
+    }
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(shown.size()));
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+            if (DrawRow(appData, *shown[static_cast<size_t>(row)])) return;
+        }
     }
 }
 
@@ -170,6 +196,13 @@ ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devi
     const ImVec2 size = ImGui::GetWindowSize();
     ImGui::End();
     return size;
+}
+
+float DeviceWindowFitHeight(const char* title) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(title);
+    if (window == nullptr) return 0.0f;
+    if (window->Collapsed) return window->TitleBarHeight();
+    return window->TitleBarHeight() + window->ContentSizeIdeal.y + 2.0f * window->WindowPadding.y;
 }
 
 bool IconButton(const std::string& prefix, const std::string& key, const char* glyph, bool visible,

@@ -11,6 +11,9 @@
 // Draws one device window with its table; returns the window's size.
 ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devices,
                         const char* title);
+// The height a device window takes when it fits its content, as last laid
+// out; 0 before its first frame.
+float DeviceWindowFitHeight(const char* title);
 // A small icon button with its tooltip, or an invisible placeholder of the
 // glyph's size.
 bool IconButton(const std::string& prefix, const std::string& key, const char* glyph, bool visible,

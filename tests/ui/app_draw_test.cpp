@@ -85,6 +85,85 @@ TEST(LayoutHeight, GrowsByOneRowPerRecord) {
     EXPECT_FLOAT_EQ(scene.drawData.height - twoRows, twoRows - oneRow);
 }
 
+struct SplitCase {
+    const char* name;
+    float room, playbackFit, recordingFit;
+    float playback, recording;  // 0: fits its content
+};
+
+class Split : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(Split, BothFitWhileTheyCanElseTheRoomIsSharedOut) {
+    const SplitCase& c = GetParam();
+    const DeviceWindowHeights heights =
+        SplitDeviceWindowHeights(c.room, c.playbackFit, c.recordingFit);
+    EXPECT_EQ(heights.playback, c.playback);
+    EXPECT_EQ(heights.recording, c.recording);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Split,
+                         testing::Values(SplitCase{"BothFit", 1000, 400, 600, 0, 0},
+                                         SplitCase{"ManySinks", 1000, 1300, 100, 900, 100},
+                                         SplitCase{"ManySources", 1000, 200, 1300, 200, 800},
+                                         SplitCase{"ManyOfBoth", 1001, 1300, 1300, 500, 501}),
+                         [](const testing::TestParamInfo<SplitCase>& info) {
+                             return info.param.name;
+                         });
+
+// Sinks named so that they sort in the order added.
+std::wstring SinkId(int i) {
+    return L"{0.0.0.00000000}.{sink-" + std::to_wstring(100 + i) + L"}";
+}
+
+struct ManySinks : InterfaceScene {
+    explicit ManySinks(int count) {
+        for (int i = 0; i < count; ++i) {
+            Add(eRender, SinkId(i), L"Sink " + std::to_wstring(100 + i));
+        }
+        Add(eCapture, microphone, L"Microphone");
+        Refresh();
+    }
+};
+
+TEST(HeightLimit, AtTodaysSizesNothingChanges) {
+    ManySinks scene(3);
+    scene.ui.Settle();
+    const float height = scene.drawData.height;
+    const ImVec2 playback = ImGui::FindWindowByName(playbackWindow)->Size;
+    scene.heightLimit = 1040;
+    scene.ui.Settle();
+    EXPECT_EQ(scene.drawData.height, height);
+    EXPECT_EQ(ImGui::FindWindowByName(playbackWindow)->Size.y, playback.y);
+    EXPECT_EQ(HeadlessUi::TableRows(playbackWindow), 4);
+}
+
+TEST(HeightLimit, ManySinksScrollInsideTheLimitAndOnlyRowsInViewAreDrawn) {
+    ManySinks scene(45);
+    scene.heightLimit = 1040;
+    scene.ui.Settle();
+    EXPECT_LE(scene.drawData.height, 1040.0f);
+    EXPECT_GT(scene.drawData.height, 1000.0f);
+    ImGuiWindow* playback = ImGui::FindWindowByName(playbackWindow);
+    EXPECT_GT(playback->ScrollMax.y, 0.0f);
+    const int drawn = HeadlessUi::TableRows(playbackWindow);
+    EXPECT_LT(drawn, 45);
+    EXPECT_GT(drawn, 25);
+    EXPECT_EQ(HeadlessUi::TableRows(recordingWindow), 2);  // it fits
+
+    // The wheel brings the last sink into view; its button switches it.
+    ImGui::GetIO().MousePos = playback->Rect().GetCenter();
+    ImGui::GetIO().MouseWheel = -100.0f;
+    scene.ui.Frame();
+    scene.ui.Settle();
+    EXPECT_EQ(playback->Scroll.y, playback->ScrollMax.y);
+    const std::string last = "bn_d_" + ToUtf8(SinkId(44));
+    const ImGuiID tableId = HeadlessUi::Id(playbackWindow, {"DeviceTable"});
+    scene.ui.ClickItem(playbackWindow,
+                       HeadlessUi::Id(HeadlessUi::Id(tableId, last.c_str()), "\xEE\xBE\x82"));
+    ASSERT_EQ(scene.system.DefaultSwitches().size(), 1u);
+    EXPECT_EQ(scene.system.DefaultSwitches()[0].id, SinkId(44));
+}
+
 class AppDrawFrames : public testing::TestWithParam<bool>, protected AudioScene {
   protected:
     DrawData drawData;

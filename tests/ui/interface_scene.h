@@ -13,7 +13,8 @@ constexpr const char* menuWindow = "##Menu_00";  // the one open menu
 
 struct InterfaceScene : AudioScene {
     DrawData drawData;
-    HeadlessUi ui{[this] { DrawInterface(drawData, appData); }};
+    float heightLimit = FLT_MAX;  // the work area's, less the window's frame
+    HeadlessUi ui{[this] { DrawInterface(drawData, appData, heightLimit); }, ImVec2(600, 1080)};
 
     InterfaceScene() {
         ui.prepare = [this] { return AppPrepare(drawData, appData); };
