@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,11 +39,21 @@ struct Replica {
     InterfaceScene scene;
     Image frame;
 
-    Replica(const std::vector<std::string>& sinks, const std::vector<std::string>& sources) {
+    Replica(const std::vector<std::string>& sinks, const std::vector<std::string>& sources,
+            float heightLimit = FLT_MAX) {
         for (const std::string& name : sinks) scene.Add(eRender, Wide("sink " + name), Wide(name));
         for (const std::string& name : sources)
             scene.Add(eCapture, Wide("source " + name), Wide(name));
+        scene.heightLimit = heightLimit;
         scene.Refresh();
+        scene.ui.Settle();
+        frame = Rasterise(*ImGui::GetDrawData(), 600, static_cast<int>(scene.drawData.height));
+    }
+
+    // Scrolled as far down as it goes, as the wheel leaves it.
+    void ScrollToEnd(const char* window) {
+        ImGuiWindow* scrolled = ImGui::FindWindowByName(window);
+        ImGui::SetScrollY(scrolled, scrolled->ScrollMax.y);
         scene.ui.Settle();
         frame = Rasterise(*ImGui::GetDrawData(), 600, static_cast<int>(scene.drawData.height));
     }
@@ -94,17 +105,24 @@ std::string Look(WindowProbe& probe, Window window) {
 constexpr const char* undockedLook = "frame, normal, taskbar button";
 constexpr const char* dockedLook = "no frame, utility, no taskbar button";
 
+struct WorkArea {
+    int x = 0, y = 0, width = 0, height = 0;
+
+    // As the window manager tells it; false when it does not.
+    bool Read() {
+        const std::string area = RunCommand("xprop -root _NET_WORKAREA");
+        return std::sscanf(area.c_str(), "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &x, &y, &width,
+                           &height) == 4;
+    }
+};
+
 // The work area's corner, where the docked window's bottom-right one goes;
 // this screen has no panels.
 bool WorkAreaCorner(int* right, int* bottom) {
-    const std::string area = RunCommand("xprop -root _NET_WORKAREA");
-    int x = 0, y = 0, width = 0, height = 0;
-    if (std::sscanf(area.c_str(), "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &x, &y, &width,
-                    &height) != 4) {
-        return false;
-    }
-    *right = x + width;
-    *bottom = y + height;
+    WorkArea area;
+    if (!area.Read()) return false;
+    *right = area.x + area.width;
+    *bottom = area.y + area.height;
     return true;
 }
 
@@ -470,5 +488,104 @@ INSTANTIATE_TEST_SUITE_P(Servers, NoSoundServer,
                          [](const testing::TestParamInfo<NoServerCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// More sinks than a 1080-pixel screen has room for: "Many Sink 04" to "45"
+// after the three of the test environment.
+class LongList : public testing::Test {
+  protected:
+    static constexpr int count = 45;
+    SniWatcher trayHost;
+    std::vector<std::string> sinks{"Test Sink 1", "Test Sink 2", "Test Sink 3"};
+    const std::vector<std::string> sources{"Test Source 1", "Test Source 2"};
+    std::vector<std::string> modules;
+    std::string defaultSink;
+    std::unique_ptr<RunningProgram> program;
+
+    void SetUp() override {
+        ASSERT_TRUE(trayHost.Start());
+        defaultSink = RunCommand("pactl get-default-sink");
+        for (int i = static_cast<int>(sinks.size()) + 1; i <= count; ++i) {
+            const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+            sinks.push_back("Many Sink " + number);
+            modules.push_back(RunCommand(
+                "pactl load-module module-null-sink sink_name=ovq_many_" + number +
+                R"( "sink_properties=\"device.description='Many Sink )" + number + R"('\"")"));
+            ASSERT_FALSE(modules.back().empty());
+        }
+    }
+    void TearDown() override {
+        if (HasFailure() && program != nullptr) {
+            RunningProgram::Save(program->Screenshot(),
+                                 std::string(OVIQUEL_ARTIFACT_DIR "/") +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                     ".png");
+        }
+        program.reset();
+        for (const std::string& module : modules) RunCommand("pactl unload-module " + module);
+        RunCommand("pactl set-default-sink " + defaultSink);
+    }
+
+    // The window's frame above and below its client area.
+    static int FrameHeight(Window window) {
+        const std::vector<long> frame = WindowProbe().Cardinals(window, "_NET_FRAME_EXTENTS");
+        return frame.size() == 4 ? static_cast<int>(frame[2] + frame[3]) : 0;
+    }
+};
+
+TEST_F(LongList, WindowFitsTheWorkAreaAndTheWheelReachesTheLastSink) {
+    program = std::make_unique<RunningProgram>(OVIQUEL_BIN_DIR);
+    ASSERT_TRUE(program->HasWindow()) << program->Output();
+    WorkArea area;
+    ASSERT_TRUE(area.Read());
+    ASSERT_TRUE(WaitUntil([&] { return FrameHeight(program->Id()) > 0; }));
+    const float limit = static_cast<float>(area.height - FrameHeight(program->Id()));
+    Replica replica(sinks, sources, limit);
+    ASSERT_LE(replica.Height(), limit);
+    ASSERT_TRUE(WaitUntil([&] { return program->Height() == static_cast<int>(replica.Height()); }))
+        << program->Height() << " vs " << replica.Height() << " within " << limit;
+
+    ImGuiWindow* playback = ImGui::FindWindowByName(playbackWindow);
+    const ImVec2 wheelAt = playback->Rect().GetCenter();
+    replica.ScrollToEnd(playbackWindow);
+    const ImRect scrollbar = ImGui::GetWindowScrollbarRect(playback, ImGuiAxis_Y);
+    program->WheelDown(wheelAt.x, wheelAt.y, 20);
+    program->MoveAway();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Difference(program->Screenshot(), scrollbar, replica.frame, scrollbar.Min) <
+               sameName;
+    })) << "the scroll bar is not at the end";
+
+    // The program lists the server's sinks in an order of its own: whichever
+    // is last, its button makes it the default, and its dot shows there.
+    const ImRect button = replica.ConsoleButton(playbackWindow, sinks.size() - 1);
+    const std::string before = RunCommand("pactl get-default-sink");
+    program->Click(button.GetCenter().x, button.GetCenter().y);
+    EXPECT_TRUE(WaitUntil([&] { return RunCommand("pactl get-default-sink") != before; }));
+    const int x = static_cast<int>(button.Min.x + ImGui::GetStyle().ItemSpacing.x);
+    const int y = static_cast<int>(button.Min.y + ImGui::GetFontSize() * 0.5f);
+    program->MoveAway();
+    EXPECT_TRUE(WaitUntil([&] {
+        const Image shot = program->Screenshot();
+        const float* p = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+        return p[2] > 0.75f && p[0] < 0.3f && p[1] < 0.3f;
+    })) << "no blue dot on the last row";
+}
+
+TEST_F(LongList, DockedTheWindowsTopStaysInsideTheWorkArea) {
+    program = std::make_unique<RunningProgram>(
+        OVIQUEL_BIN_DIR, "[ApplicationSettings][ApplicationSettings]\ndocked=1\nautostart=0\n\n");
+    ASSERT_TRUE(program->HasWindow()) << program->Output();
+    WorkArea area;
+    ASSERT_TRUE(area.Read());
+    Replica replica(sinks, sources, static_cast<float>(area.height));
+    int x = 0, y = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        program->Position(&x, &y);
+        return program->Height() == static_cast<int>(replica.Height()) &&
+               y + program->Height() == area.y + area.height;
+    })) << "at y "
+        << y << ", " << program->Height() << " tall";
+    EXPECT_GE(y, area.y);
+}
 
 }  // namespace

@@ -199,6 +199,11 @@ void RunningProgram::Click(float x, float y) const {
     RunCommand("xdotool click 1");
 }
 
+void RunningProgram::WheelDown(float x, float y, int notches) const {
+    MoveTo(x, y);
+    RunCommand("xdotool click --repeat " + std::to_string(notches) + " --delay 20 5");
+}
+
 void RunningProgram::MoveAway() const {
     MovePointer(display, 0, 0);
 }

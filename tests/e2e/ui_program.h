@@ -52,6 +52,7 @@ class RunningProgram {
 
     void MoveTo(float x, float y) const;  // window coordinates
     void Click(float x, float y) const;
+    void WheelDown(float x, float y, int notches) const;
     void MoveAway() const;  // off the window, so nothing shows hovered
     void Press() const;
     void Release() const;
