@@ -15,6 +15,8 @@ packages=(
   pipewire pipewire-pulse wireplumber
   # fallback fonts for names beyond Latin (Greek, Cyrillic, CJK)
   fonts-noto-core fonts-noto-cjk
+  # packaging: CPack's Debian package (file and dpkg-shlibdeps), its checks
+  file lintian appstream
   # the Windows build and its tests
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 dpkg-dev

@@ -63,6 +63,11 @@ ProgramFiles FindProgramFiles(const std::string& executableFolder) {
     folders.userConfigFolder = UserConfigFolder();
 
     const ProgramFiles files = ChooseProgramFiles(folders);
+    if (!executableFolder.empty() && !folders.fontsBesideExecutable &&
+        !folders.fontsInSharedFolder) {
+        std::printf("Failed to find the fonts: no %s in %s or %s.\n", fontProbe,
+                    executableFolder.c_str(), SharedDataFolder(executableFolder).c_str());
+    }
     if (files.settingsFile.empty()) {
         std::printf("Settings are not kept: no per-user configuration folder is known.\n");
     } else if (files.perUser) {

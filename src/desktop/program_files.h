@@ -31,5 +31,5 @@ std::string SharedDataFolder(const std::string& executableFolder);
 
 // Looks at the disk around executableFolder (UTF-8; empty when unknown), and
 // prints, once, where settings are kept when that is not beside the
-// executable.
+// executable, and a line when the fonts are in neither place.
 ProgramFiles FindProgramFiles(const std::string& executableFolder);

@@ -11,8 +11,11 @@ work=$(mktemp -d /tmp/oviquel-wine.XXXXXX)
 # A blank and a non-ASCII letter, as in a user's profile folder.
 app="$work/Oviquel Ü"
 app_pid=""
+read_only_mount=""
 finish() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -9 "$app_pid"; fi
+  if [ -n "$read_only_mount" ]; then umount "$read_only_mount"; fi
+  chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
 }
 trap finish EXIT
@@ -199,6 +202,48 @@ autostart_registers_the_quoted_path)
   [ "$listed" = "$expected" ] || fail "Run value: '$listed', not '$expected'"
   wine_tool reg delete "$run_key" /v VireloTool /f >/dev/null
   expect_settings_written 0 1
+  ;;
+zip_holds_the_executable_beside_its_fonts)
+  cpack --config "$(dirname "$program")/../CPackConfig.cmake" -G ZIP -B "$work/package" >/dev/null
+  zip=$(ls "$work"/package/oviquel-*.zip)
+  top=$(basename "$zip" .zip)
+  [ "$(unzip -Z1 "$zip" | grep -v '/$' | sort)" = "$(printf '%s\n' "$top/Montserrat-Regular.ttf" "$top/oviquel.exe" "$top/remixicon.ttf")" ] ||
+    fail "the zip holds: $(unzip -Z1 "$zip")"
+  unzip -q "$zip" -d "$work/unpacked"
+  app=$work/unpacked/$top
+  start_program
+  window=$(window_id)
+  wait_until "the window draws its interface" window_drawn "$window"
+  close_and_expect_clean_exit
+  expect_settings_written 0 0
+  expect_only_known_lines
+  ;;
+unwritable_folder_keeps_settings_in_appdata)
+  # Root writes into folders without write permission, so there the folder
+  # is made read-only by a read-only bind mount over it.
+  if [ "$(id -u)" -ne 0 ]; then
+    chmod a-w "$app"
+  elif mount --bind "$app" "$app" 2>/dev/null; then
+    read_only_mount=$app
+    mount -o remount,bind,ro "$app" || fail "the bind mount could not be made read-only"
+  else
+    echo "SKIP: no way to make a folder read-only for root here"
+    exit 77
+  fi
+  roaming=$(wine_tool winepath -u "$(wine_tool cmd /c echo %APPDATA%)")
+  rm -rf "$roaming/Oviquel"
+  start_program
+  window=$(window_id)
+  wait_until "the window draws its interface" window_drawn "$window"
+  close_and_expect_clean_exit
+  settings_line="Settings file: $(wine_tool cmd /c echo %APPDATA%)\\Oviquel\\imgui.ini"
+  [ "$(grep -c -x -F "$settings_line" "$work/out")" -eq 1 ] ||
+    fail "no line '$settings_line'"
+  [ -f "$roaming/Oviquel/imgui.ini" ] || fail "no imgui.ini in %APPDATA%\\Oviquel"
+  grep -q '^\[ApplicationSettings\]' "$roaming/Oviquel/imgui.ini" || fail "no settings section"
+  [ ! -e "$app/imgui.ini" ] && [ ! -e "$work/elsewhere/imgui.ini" ] ||
+    fail "imgui.ini written beside the executable or into the starting directory"
+  rm -rf "$roaming/Oviquel"
   ;;
 no_vulkan_loader)
   # Delay-loaded, the missing vulkan-1.dll is first needed after GLFW has
