@@ -5,6 +5,7 @@
 #include "app/app_init.h"
 #include "audio/audio_notification_listener.h"
 #include "desktop/autostart.h"
+#include "desktop/hotkey_settings.h"
 #include "desktop/program_files.h"
 #include "desktop/settings.h"
 #include "desktop/settings_file.h"
@@ -38,6 +39,7 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     InstallWindowCallbacks(drawData, appData);
 
     // 7. Settings, loaded now so that steps 8 and 9 see the stored flags.
+    RegisterHotkeySettingsHandler(appData.hotkeys);
     RegisterSettingsHandler(appData);
     LoadSettings(appData);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/audio_data.h"
+#include "desktop/hotkey_settings.h"
 #include "desktop/window_behaviour.h"
 
 class ApplicationData {
@@ -14,6 +15,7 @@ class ApplicationData {
     bool autostart = false;
     bool docked = false;
     bool showDisabledDevices = false;
+    HotkeySettings hotkeys;
     std::shared_ptr<AudioData> audioData = std::make_shared<AudioData>();
     WindowCallbacks windowCallbacks;
     // The settings file in use (UTF-8; empty: settings are not kept), and the

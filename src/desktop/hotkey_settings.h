@@ -1,0 +1,50 @@
+// What the hotkeys do and how they are set: the four actions with their
+// bindings, the endpoints left out of the cycle, and two switches; stored in
+// a section of "imgui.ini" of their own ("[Hotkeys][Hotkeys]"). A file
+// without the section, or a section without a key, gives the defaults.
+#pragma once
+
+#include <array>
+#include <set>
+#include <string>
+
+#include "platform/hotkeys.h"
+
+struct ImGuiTextBuffer;
+
+enum class HotkeyAction { nextPlayback, nextRecording, toggleMicrophoneMute, showOrHideWindow };
+constexpr int hotkeyActionCount = 4;
+
+struct HotkeyActionInfo {
+    const char* settingsKey;
+    const char* label;  // as the editor lists it
+    KeyCombination defaultBinding;
+};
+
+const HotkeyActionInfo& InfoOf(HotkeyAction action);
+
+class HotkeySettings {
+  public:
+    // Indexed by HotkeyAction; a key of 0 is no binding.
+    std::array<KeyCombination, hotkeyActionCount> bindings = DefaultBindings();
+    // UTF-8 endpoint ids the next-device hotkeys pass over.
+    std::set<std::string> leftOut;
+    // The switch sets the communications role as well as the device role.
+    bool communicationsFollow = false;
+    // A hotkey or tray switch shows a notification.
+    bool notifyOnSwitch = true;
+
+    KeyCombination& Binding(HotkeyAction action) { return bindings[static_cast<int>(action)]; }
+    static std::array<KeyCombination, hotkeyActionCount> DefaultBindings();
+};
+
+// The section's reader and writer, apart from ImGui for the tests. Open
+// resets everything to the defaults; a line that cannot be read keeps the
+// value it would have set and prints one line saying so.
+void ResetHotkeySettings(HotkeySettings& settings);
+void ReadHotkeySettingsLine(HotkeySettings& settings, const char* line);
+void WriteHotkeySettings(const HotkeySettings& settings, ImGuiTextBuffer& buffer);
+
+// Appends the section's handler to the current ImGui context; the settings
+// must outlive the context.
+void RegisterHotkeySettingsHandler(HotkeySettings& settings);

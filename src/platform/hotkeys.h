@@ -1,0 +1,42 @@
+// Global hotkeys: key combinations that reach the program whichever window
+// has the focus, even while its own window is hidden.
+//
+// Keys are GLFW key codes, the program's one key vocabulary (the bindings
+// editor reads them from ImGui, which the GLFW backend feeds with them).
+// A press is handed to the handler on the user-interface thread, while the
+// frame loop takes its events (GLFW's message loop on Windows,
+// DispatchPlatformMessages on Linux); it wakes the loop, which then builds a
+// frame that is presented only if the press changed something on screen.
+#pragma once
+
+struct GLFWwindow;
+
+namespace hotkey_modifier {
+constexpr unsigned ctrl = 1;
+constexpr unsigned alt = 2;
+constexpr unsigned shift = 4;
+constexpr unsigned super = 8;
+}  // namespace hotkey_modifier
+
+struct KeyCombination {
+    int key = 0;  // a GLFW key code; 0: no combination
+    unsigned modifiers = 0;
+    bool operator==(const KeyCombination&) const = default;
+};
+
+enum class HotkeyResult {
+    registered,
+    heldElsewhere,  // another program holds the combination already
+    unsupported,    // no such key on this platform, or no hotkeys in this session
+};
+
+using HotkeyHandler = void (*)(int id, void* user);
+
+// Starts taking presses for the window's program. False when this session
+// offers no global hotkeys; the one line saying so has been printed then.
+bool StartHotkeys(GLFWwindow* window, HotkeyHandler handler, void* user);
+// Binds id (0 to 63) to the combination, replacing what id had.
+HotkeyResult RegisterHotkey(int id, KeyCombination combination);
+void UnregisterHotkey(int id);
+// Lets go of every combination; no handler call follows.
+void StopHotkeys();

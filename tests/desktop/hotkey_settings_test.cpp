@@ -1,0 +1,133 @@
+// The "Hotkeys" section through ImGui's own settings reader and writer.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "desktop/hotkey_settings.h"
+#include "desktop/key_combination.h"
+
+namespace {
+
+class HotkeySettingsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        RegisterHotkeySettingsHandler(settings);
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    // What loading the text printed.
+    std::string Load(const std::string& text) {
+        testing::internal::CaptureStdout();
+        ImGui::LoadIniSettingsFromMemory(text.c_str(), text.size());
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string Bindings() const {
+        std::string text;
+        for (const KeyCombination& binding : settings.bindings) {
+            text += FormatKeyCombination(binding) + ";";
+        }
+        return text;
+    }
+
+    HotkeySettings settings;
+};
+
+constexpr const char* defaults = "Ctrl+Alt+F11;Ctrl+Alt+F7;Ctrl+Alt+M;Ctrl+Alt+F12;";
+constexpr const char* header = "[Hotkeys][Hotkeys]\n";
+
+TEST_F(HotkeySettingsTest, AFileWithoutTheSectionGetsTheDefaults) {
+    settings.Binding(HotkeyAction::nextPlayback) = {};
+    settings.leftOut.insert("sink:x");
+    settings.notifyOnSwitch = false;
+    EXPECT_EQ(Load("[ApplicationSettings][ApplicationSettings]\ndocked=1\n"), "");
+    // Untouched: no section, nothing read. A fresh record has the defaults.
+    EXPECT_EQ(HotkeySettings().bindings, HotkeySettings::DefaultBindings());
+    EXPECT_EQ(FormatKeyCombination(HotkeySettings().Binding(HotkeyAction::toggleMicrophoneMute)),
+              "Ctrl+Alt+M");
+    EXPECT_TRUE(HotkeySettings().notifyOnSwitch);
+    EXPECT_FALSE(HotkeySettings().communicationsFollow);
+
+    EXPECT_EQ(Load(std::string(header)), "");
+    EXPECT_EQ(Bindings(), defaults);
+    EXPECT_TRUE(settings.leftOut.empty());
+    EXPECT_TRUE(settings.notifyOnSwitch);
+}
+
+struct ReadCase {
+    const char* name;
+    const char* lines;
+    const char* bindings;
+    const char* printed;
+};
+
+const ReadCase readCases[] = {
+    {"Changed", "nextPlayback=Super+F1\ntoggleMicrophoneMute=ctrl+shift+m\n",
+     "Super+F1;Ctrl+Alt+F7;Ctrl+Shift+M;Ctrl+Alt+F12;", ""},
+    {"Cleared", "nextRecording=\n", "Ctrl+Alt+F11;;Ctrl+Alt+M;Ctrl+Alt+F12;", ""},
+    {"NoKey", "showOrHideWindow=Ctrl+Alt+Banana\n", defaults,
+     "Settings: \"showOrHideWindow=Ctrl+Alt+Banana\" cannot be read; Ctrl+Alt+F12 is used "
+     "instead.\n"},
+    {"BareLetter", "nextPlayback=M\n", defaults,
+     "Settings: \"nextPlayback=M\" cannot be read; Ctrl+Alt+F11 is used instead.\n"},
+    {"UnknownKeyIgnored", "nextSomething=Ctrl+A\n", defaults, ""},
+    {"CarriageReturns", "nextPlayback=Ctrl+F2\r\n", "Ctrl+F2;Ctrl+Alt+F7;Ctrl+Alt+M;Ctrl+Alt+F12;",
+     ""},
+};
+
+class ReadTest : public HotkeySettingsTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadTest, ReadsEachLineOrSaysWhatItKeeps) {
+    const ReadCase& c = GetParam();
+    EXPECT_EQ(Load(std::string(header) + c.lines), c.printed);
+    EXPECT_EQ(Bindings(), c.bindings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ReadTest, testing::ValuesIn(readCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HotkeySettingsTest, SwitchesAndLeftOutEndpointsAreRead) {
+    EXPECT_EQ(
+        Load(std::string(header) + "communicationsFollow=1\nnotifyOnSwitch=0\nleaveOut=sink:a=b\n"
+                                   "leaveOut=source:mic \xC3\xA9\nnotifyOnSwitch=yes\n"),
+        "Settings: \"notifyOnSwitch=yes\" cannot be read; 0 is used instead.\n");
+    EXPECT_TRUE(settings.communicationsFollow);
+    EXPECT_FALSE(settings.notifyOnSwitch);
+    EXPECT_EQ(settings.leftOut, (std::set<std::string>{"sink:a=b", "source:mic \xC3\xA9"}));
+}
+
+TEST_F(HotkeySettingsTest, ASecondSectionStartsFromTheDefaultsAgain) {
+    Load(std::string(header) + "nextPlayback=Ctrl+F1\nleaveOut=sink:a\n\n" + header +
+         "notifyOnSwitch=0\n");
+    EXPECT_EQ(Bindings(), defaults);
+    EXPECT_TRUE(settings.leftOut.empty());
+    EXPECT_FALSE(settings.notifyOnSwitch);
+}
+
+TEST_F(HotkeySettingsTest, WhatIsSavedReadsBackTheSame) {
+    settings.Binding(HotkeyAction::nextRecording) = {};
+    settings.Binding(HotkeyAction::showOrHideWindow) = *ParseKeyCombination("Super+Shift+Home");
+    settings.leftOut = {"sink:b", "sink:a"};
+    settings.communicationsFollow = true;
+    size_t size = 0;
+    const std::string saved = ImGui::SaveIniSettingsToMemory(&size);
+    EXPECT_NE(saved.find(std::string(header) +
+                         "nextPlayback=Ctrl+Alt+F11\nnextRecording=\n"
+                         "toggleMicrophoneMute=Ctrl+Alt+M\nshowOrHideWindow=Shift+Super+Home\n"
+                         "communicationsFollow=1\nnotifyOnSwitch=1\n"
+                         "leaveOut=sink:a\nleaveOut=sink:b\n\n"),
+              std::string::npos)
+        << saved;
+
+    const HotkeySettings before = settings;
+    settings = HotkeySettings();
+    EXPECT_EQ(Load(saved), "");
+    EXPECT_EQ(settings.bindings, before.bindings);
+    EXPECT_EQ(settings.leftOut, before.leftOut);
+    EXPECT_EQ(settings.communicationsFollow, before.communicationsFollow);
+    EXPECT_EQ(settings.notifyOnSwitch, before.notifyOnSwitch);
+}
+
+}  // namespace
