@@ -5,6 +5,7 @@
 #include "app/app_init.h"
 #include "audio/audio_notification_listener.h"
 #include "desktop/autostart.h"
+#include "desktop/hotkey_actions.h"
 #include "desktop/hotkey_settings.h"
 #include "desktop/program_files.h"
 #include "desktop/settings.h"
@@ -39,9 +40,16 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     InstallWindowCallbacks(drawData, appData);
 
     // 7. Settings, loaded now so that steps 8 and 9 see the stored flags.
+    // The hotkeys' section first, so that the application's stays the last
+    // section of the file.
     RegisterHotkeySettingsHandler(appData.hotkeys);
     RegisterSettingsHandler(appData);
     LoadSettings(appData);
+
+    // Global hotkeys, with the bindings just loaded, and the notifications
+    // that announce what they did; presses come only once the frame loop runs.
+    // Before the window first shows, so that a shown window has them.
+    InstallHotkeys(drawData, appData);
 
     // 8. The window style; this first shows the window.
     ApplyDockedStyle(drawData, appData);

@@ -16,6 +16,7 @@ class ApplicationData {
     bool docked = false;
     bool showDisabledDevices = false;
     HotkeySettings hotkeys;
+    HotkeyState hotkeyState;
     std::shared_ptr<AudioData> audioData = std::make_shared<AudioData>();
     WindowCallbacks windowCallbacks;
     // The settings file in use (UTF-8; empty: settings are not kept), and the

@@ -74,7 +74,13 @@ const HotkeyActionInfo& InfoOf(HotkeyAction action) {
 
 std::array<KeyCombination, hotkeyActionCount> HotkeySettings::DefaultBindings() {
     std::array<KeyCombination, hotkeyActionCount> bindings;
-    for (int i = 0; i < hotkeyActionCount; ++i) bindings[i] = actions[i].defaultBinding;
+    for (int i = 0; i < hotkeyActionCount; ++i) {
+        bindings[i] = actions[i].defaultBinding;
+        // Where the system keeps Ctrl+Alt with the key for itself, Ctrl+Shift.
+        if (IsSystemCombination(bindings[i])) {
+            bindings[i].modifiers = hotkey_modifier::ctrl | hotkey_modifier::shift;
+        }
+    }
     return bindings;
 }
 
@@ -90,7 +96,8 @@ void ReadHotkeySettingsLine(HotkeySettings& settings, const char* text) {
         if (!value) continue;
         // "key=" alone: the user cleared the binding.
         const std::optional<KeyCombination> combination = ParseKeyCombination(*value);
-        if (combination && (combination->key == 0 || IsGlobalCombination(*combination))) {
+        if (combination && (combination->key == 0 || (IsGlobalCombination(*combination) &&
+                                                      !IsSystemCombination(*combination)))) {
             settings.bindings[i] = *combination;
         } else {
             const std::string kept = FormatKeyCombination(settings.bindings[i]);

@@ -10,6 +10,7 @@
 
 #include "platform/hotkeys.h"
 
+struct GLFWwindow;
 struct ImGuiTextBuffer;
 
 enum class HotkeyAction { nextPlayback, nextRecording, toggleMicrophoneMute, showOrHideWindow };
@@ -36,6 +37,16 @@ class HotkeySettings {
 
     KeyCombination& Binding(HotkeyAction action) { return bindings[static_cast<int>(action)]; }
     static std::array<KeyCombination, hotkeyActionCount> DefaultBindings();
+};
+
+// Where the hotkeys stand in this run: not stored.
+class HotkeyState {
+  public:
+    bool available = false;  // the session offers global hotkeys
+    // Per action, what registering its binding gave (an empty binding counts
+    // as registered: nothing was asked for).
+    std::array<HotkeyResult, hotkeyActionCount> results = {};
+    GLFWwindow* window = nullptr;  // the window the show-or-hide hotkey acts on
 };
 
 // The section's reader and writer, apart from ImGui for the tests. Open

@@ -30,6 +30,11 @@ enum class HotkeyResult {
     unsupported,    // no such key on this platform, or no hotkeys in this session
 };
 
+// Whether the system acts on the combination itself before any program sees
+// it, so that binding it could never work (an X server switches virtual
+// terminals on Ctrl+Alt+F1 to F12).
+bool IsSystemCombination(KeyCombination combination);
+
 using HotkeyHandler = void (*)(int id, void* user);
 
 // Starts taking presses for the window's program. False when this session

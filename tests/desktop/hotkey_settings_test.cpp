@@ -35,7 +35,17 @@ class HotkeySettingsTest : public testing::Test {
     HotkeySettings settings;
 };
 
-constexpr const char* defaults = "Ctrl+Alt+F11;Ctrl+Alt+F7;Ctrl+Alt+M;Ctrl+Alt+F12;";
+// Ctrl+Alt with the function key, or Ctrl+Shift where the system keeps the
+// former for itself.
+std::string Default(const char* functionKey) {
+    const std::string ctrlAlt = std::string("Ctrl+Alt+") + functionKey;
+    return IsSystemCombination(*ParseKeyCombination(ctrlAlt))
+               ? std::string("Ctrl+Shift+") + functionKey
+               : ctrlAlt;
+}
+
+const std::string f11 = Default("F11"), f7 = Default("F7"), f12 = Default("F12");
+const std::string defaults = f11 + ";" + f7 + ";Ctrl+Alt+M;" + f12 + ";";
 constexpr const char* header = "[Hotkeys][Hotkeys]\n";
 
 TEST_F(HotkeySettingsTest, AFileWithoutTheSectionGetsTheDefaults) {
@@ -58,22 +68,22 @@ TEST_F(HotkeySettingsTest, AFileWithoutTheSectionGetsTheDefaults) {
 
 struct ReadCase {
     const char* name;
-    const char* lines;
-    const char* bindings;
-    const char* printed;
+    std::string lines;
+    std::string bindings;
+    std::string printed;
 };
 
 const ReadCase readCases[] = {
     {"Changed", "nextPlayback=Super+F1\ntoggleMicrophoneMute=ctrl+shift+m\n",
-     "Super+F1;Ctrl+Alt+F7;Ctrl+Shift+M;Ctrl+Alt+F12;", ""},
-    {"Cleared", "nextRecording=\n", "Ctrl+Alt+F11;;Ctrl+Alt+M;Ctrl+Alt+F12;", ""},
+     "Super+F1;" + f7 + ";Ctrl+Shift+M;" + f12 + ";", ""},
+    {"Cleared", "nextRecording=\n", f11 + ";;Ctrl+Alt+M;" + f12 + ";", ""},
     {"NoKey", "showOrHideWindow=Ctrl+Alt+Banana\n", defaults,
-     "Settings: \"showOrHideWindow=Ctrl+Alt+Banana\" cannot be read; Ctrl+Alt+F12 is used "
-     "instead.\n"},
+     "Settings: \"showOrHideWindow=Ctrl+Alt+Banana\" cannot be read; " + f12 +
+         " is used instead.\n"},
     {"BareLetter", "nextPlayback=M\n", defaults,
-     "Settings: \"nextPlayback=M\" cannot be read; Ctrl+Alt+F11 is used instead.\n"},
+     "Settings: \"nextPlayback=M\" cannot be read; " + f11 + " is used instead.\n"},
     {"UnknownKeyIgnored", "nextSomething=Ctrl+A\n", defaults, ""},
-    {"CarriageReturns", "nextPlayback=Ctrl+F2\r\n", "Ctrl+F2;Ctrl+Alt+F7;Ctrl+Alt+M;Ctrl+Alt+F12;",
+    {"CarriageReturns", "nextPlayback=Ctrl+F2\r\n", "Ctrl+F2;" + f7 + ";Ctrl+Alt+M;" + f12 + ";",
      ""},
 };
 
@@ -87,6 +97,15 @@ TEST_P(ReadTest, ReadsEachLineOrSaysWhatItKeeps) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReadTest, testing::ValuesIn(readCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HotkeySettingsTest, ACombinationTheSystemKeepsIsRefused) {
+    const std::string kept = "Ctrl+Alt+F3";
+    if (!IsSystemCombination(*ParseKeyCombination(kept))) GTEST_SKIP() << "none here";
+    EXPECT_EQ(
+        Load(std::string(header) + "nextPlayback=" + kept + "\n"),
+        "Settings: \"nextPlayback=Ctrl+Alt+F3\" cannot be read; " + f11 + " is used instead.\n");
+    EXPECT_EQ(Bindings(), defaults);
+}
 
 TEST_F(HotkeySettingsTest, SwitchesAndLeftOutEndpointsAreRead) {
     EXPECT_EQ(
@@ -113,8 +132,8 @@ TEST_F(HotkeySettingsTest, WhatIsSavedReadsBackTheSame) {
     settings.communicationsFollow = true;
     size_t size = 0;
     const std::string saved = ImGui::SaveIniSettingsToMemory(&size);
-    EXPECT_NE(saved.find(std::string(header) +
-                         "nextPlayback=Ctrl+Alt+F11\nnextRecording=\n"
+    EXPECT_NE(saved.find(std::string(header) + "nextPlayback=" + f11 +
+                         "\nnextRecording=\n"
                          "toggleMicrophoneMute=Ctrl+Alt+M\nshowOrHideWindow=Shift+Super+Home\n"
                          "communicationsFollow=1\nnotifyOnSwitch=1\n"
                          "leaveOut=sink:a\nleaveOut=sink:b\n\n"),

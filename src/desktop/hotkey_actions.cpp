@@ -1,0 +1,126 @@
+#include "desktop/hotkey_actions.h"
+
+#include <cstdio>
+
+#include <GLFW/glfw3.h>
+
+#include "audio/device_cycle.h"
+#include "desktop/key_combination.h"
+#include "desktop/tray_icon.h"
+#include "desktop/window_behaviour.h"
+#include "platform/notifications.h"
+#include "util/check_result.h"
+
+namespace {
+
+void OnHotkey(int id, void* user) {
+    if (id < 0 || id >= hotkeyActionCount) return;
+    RunHotkeyAction(static_cast<HotkeyAction>(id), *static_cast<ApplicationData*>(user));
+}
+
+void SwitchToNext(ApplicationData& appData, std::vector<AudioDevice>& devices, const char* title) {
+    AudioData& audio = *appData.audioData;
+    DeviceLockGuard guard(audio.lock);
+    const AudioDevice* next = NextInCycle(devices, appData.hotkeys.leftOut);
+    if (next == nullptr) return;
+    // Copied: the switch rebuilds the list the record is in.
+    const std::wstring id = next->id;
+    const std::string name = next->name;
+    audio.SetDefaultDevice(id.c_str(), eConsole);
+    if (appData.hotkeys.communicationsFollow) audio.SetDefaultDevice(id.c_str(), eCommunications);
+    AnnounceChange(appData, title, name);
+}
+
+void ToggleMicrophoneMute(ApplicationData& appData) {
+    AudioData& audio = *appData.audioData;
+    DeviceLockGuard guard(audio.lock);
+    for (const AudioDevice& device : audio.recordingDevices) {
+        if (!device.isDefaultConsole || device.endpointVolume == nullptr) continue;
+        BOOL muted = FALSE;
+        if (CheckResult(device.endpointVolume->GetMute(&muted),
+                        "Failed to read the mute of " + device.name + ": ")) {
+            return;
+        }
+        if (CheckResult(device.endpointVolume->SetMute(muted ? FALSE : TRUE, nullptr),
+                        "Failed to mute " + device.name + ": ")) {
+            return;
+        }
+        AnnounceChange(appData, muted ? "Microphone unmuted" : "Microphone muted", device.name);
+        return;
+    }
+}
+
+// As a tray click brings it back; shown and focused, it goes the way of its
+// minimise button (which in docked mode hides it).
+void ShowOrHideWindow(GLFWwindow* window) {
+    if (window == nullptr) return;
+    const bool inFront = glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE &&
+                         glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE && !windowIconified;
+    if (inFront) {
+        glfwIconifyWindow(window);
+    } else {
+        glfwShowWindow(window);
+        glfwRestoreWindow(window);
+    }
+}
+
+}  // namespace
+
+void InstallHotkeys(DrawData& drawData, ApplicationData& appData) {
+    StartNotifications(drawData.window, trayIconId);
+    appData.hotkeyState.window = drawData.window;
+    appData.hotkeyState.available = StartHotkeys(drawData.window, OnHotkey, &appData);
+    ApplyHotkeyBindings(appData);
+}
+
+void ApplyHotkeyBindings(ApplicationData& appData) {
+    HotkeyState& state = appData.hotkeyState;
+    for (int id = 0; id < hotkeyActionCount; ++id) {
+        const KeyCombination binding = appData.hotkeys.bindings[id];
+        if (!state.available) {
+            state.results[id] = HotkeyResult::unsupported;
+            continue;
+        }
+        if (binding.key == 0) {
+            UnregisterHotkey(id);
+            state.results[id] = HotkeyResult::registered;
+            continue;
+        }
+        state.results[id] = RegisterHotkey(id, binding);
+        if (state.results[id] == HotkeyResult::heldElsewhere) {
+            std::printf(
+                "Hotkey %s (%s) is held by another program; choose another in "
+                "Settings > Hotkeys.\n",
+                FormatKeyCombination(binding).c_str(), InfoOf(static_cast<HotkeyAction>(id)).label);
+            std::fflush(stdout);
+        }
+    }
+}
+
+void RemoveHotkeys() {
+    StopHotkeys();
+    StopNotifications();
+}
+
+void RunHotkeyAction(HotkeyAction action, ApplicationData& appData) {
+    AudioData& audio = *appData.audioData;
+    switch (action) {
+        case HotkeyAction::nextPlayback:
+            SwitchToNext(appData, audio.playbackDevices, "Playback");
+            break;
+        case HotkeyAction::nextRecording:
+            SwitchToNext(appData, audio.recordingDevices, "Recording");
+            break;
+        case HotkeyAction::toggleMicrophoneMute:
+            ToggleMicrophoneMute(appData);
+            break;
+        case HotkeyAction::showOrHideWindow:
+            ShowOrHideWindow(appData.hotkeyState.window);
+            break;
+    }
+}
+
+void AnnounceChange(const ApplicationData& appData, const std::string& title,
+                    const std::string& body) {
+    if (appData.hotkeys.notifyOnSwitch) ShowNotification(title, body);
+}

@@ -1,0 +1,18 @@
+// Desktop notifications: one short message that appears by itself and goes
+// again, for changes the user made without the window (a hotkey, the tray).
+// Each message replaces the one shown before, so repeated presses update one
+// notification instead of stacking up. Where the desktop has no notification
+// service, nothing is shown, and one line says so the first time.
+// Called on the user-interface thread.
+#pragma once
+
+#include <string>
+
+struct GLFWwindow;
+
+// The window whose notification-area icon (trayIconId) the message comes
+// from, where the platform shows messages at the icon.
+void StartNotifications(GLFWwindow* window, unsigned trayIconId);
+// Title and body in UTF-8.
+void ShowNotification(const std::string& title, const std::string& body);
+void StopNotifications();

@@ -1,0 +1,137 @@
+// Global hotkeys on Windows: RegisterHotKey for the program's window.
+//
+// Provides: RegisterHotkey as RegisterHotKey with MOD_NOREPEAT, so that a held
+// combination acts once; ERROR_HOTKEY_ALREADY_REGISTERED is heldElsewhere.
+// WM_HOTKEY is posted, not sent, so the thread's WH_CALLWNDPROC hook never
+// sees it; a WH_GETMESSAGE hook of the user-interface thread takes it as
+// GLFW's message loop removes it from the queue, and hands it to the handler.
+// IsSystemCombination: none that RegisterHotKey would not refuse by itself.
+// Cannot: keys without a virtual-key code here (unsupported).
+#include "platform/hotkeys.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/system.h"
+
+#define GLFW_EXPOSE_NATIVE_WIN32
+#include <GLFW/glfw3.h>
+#include <GLFW/glfw3native.h>
+
+namespace {
+
+struct Service {
+    HWND window = nullptr;
+    HHOOK hook = nullptr;
+    HotkeyHandler handler = nullptr;
+    void* user = nullptr;
+    bool registered[64] = {};
+};
+
+Service* service = nullptr;
+
+UINT VirtualKeyOf(int key) {
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) return 'A' + (key - GLFW_KEY_A);
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) return '0' + (key - GLFW_KEY_0);
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F24) return VK_F1 + (key - GLFW_KEY_F1);
+    switch (key) {
+        case GLFW_KEY_SPACE:
+            return VK_SPACE;
+        case GLFW_KEY_INSERT:
+            return VK_INSERT;
+        case GLFW_KEY_DELETE:
+            return VK_DELETE;
+        case GLFW_KEY_HOME:
+            return VK_HOME;
+        case GLFW_KEY_END:
+            return VK_END;
+        case GLFW_KEY_PAGE_UP:
+            return VK_PRIOR;
+        case GLFW_KEY_PAGE_DOWN:
+            return VK_NEXT;
+        case GLFW_KEY_LEFT:
+            return VK_LEFT;
+        case GLFW_KEY_RIGHT:
+            return VK_RIGHT;
+        case GLFW_KEY_UP:
+            return VK_UP;
+        case GLFW_KEY_DOWN:
+            return VK_DOWN;
+        case GLFW_KEY_PAUSE:
+            return VK_PAUSE;
+        default:
+            return 0;
+    }
+}
+
+UINT ModifiersOf(unsigned modifiers) {
+    UINT flags = MOD_NOREPEAT;
+    if ((modifiers & hotkey_modifier::ctrl) != 0) flags |= MOD_CONTROL;
+    if ((modifiers & hotkey_modifier::alt) != 0) flags |= MOD_ALT;
+    if ((modifiers & hotkey_modifier::shift) != 0) flags |= MOD_SHIFT;
+    if ((modifiers & hotkey_modifier::super) != 0) flags |= MOD_WIN;
+    return flags;
+}
+
+LRESULT CALLBACK HotkeyHookProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && wParam == PM_REMOVE && service != nullptr) {
+        const auto* message = reinterpret_cast<const MSG*>(lParam);
+        if (message->message == WM_HOTKEY && message->hwnd == service->window &&
+            message->wParam < 64 && service->registered[message->wParam]) {
+            service->handler(static_cast<int>(message->wParam), service->user);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+bool IsSystemCombination(KeyCombination) {
+    return false;
+}
+
+bool StartHotkeys(GLFWwindow* window, HotkeyHandler handler, void* user) {
+    if (service != nullptr) return true;
+    service = new Service;
+    service->window = window != nullptr ? glfwGetWin32Window(window) : nullptr;
+    service->handler = handler;
+    service->user = user;
+    service->hook = SetWindowsHookExW(WH_GETMESSAGE, HotkeyHookProc, GetModuleHandleW(nullptr),
+                                      GetCurrentThreadId());
+    if (service->hook == nullptr) {
+        std::printf("Failed to hook hotkey messages: %lx\n", GetLastError());
+        std::fflush(stdout);
+        delete std::exchange(service, nullptr);
+        return false;
+    }
+    return true;
+}
+
+HotkeyResult RegisterHotkey(int id, KeyCombination combination) {
+    if (service == nullptr || id < 0 || id >= 64) return HotkeyResult::unsupported;
+    UnregisterHotkey(id);
+    const UINT key = VirtualKeyOf(combination.key);
+    if (key == 0) return HotkeyResult::unsupported;
+    if (!RegisterHotKey(service->window, id, ModifiersOf(combination.modifiers), key)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HOTKEY_ALREADY_REGISTERED) return HotkeyResult::heldElsewhere;
+        std::printf("Failed to register hotkey: %lx\n", error);
+        std::fflush(stdout);
+        return HotkeyResult::unsupported;
+    }
+    service->registered[id] = true;
+    return HotkeyResult::registered;
+}
+
+void UnregisterHotkey(int id) {
+    if (service == nullptr || id < 0 || id >= 64 || !service->registered[id]) return;
+    UnregisterHotKey(service->window, id);
+    service->registered[id] = false;
+}
+
+void StopHotkeys() {
+    if (service == nullptr) return;
+    for (int id = 0; id < 64; ++id) UnregisterHotkey(id);
+    UnhookWindowsHookEx(service->hook);
+    delete std::exchange(service, nullptr);
+}

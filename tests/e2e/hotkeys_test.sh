@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The global hotkeys of the built program, pressed with xdotool on the X
+# server of scripts/test-env.sh, checked against the sound server; the
+# notifications they send, against a notification server of the tests' own.
+# Usage: hotkeys_test.sh PROGRAM KEY_GRABBER NOTIFICATION_SERVER CASE
+set -euo pipefail
+program=$1 grabber=$2 notifier=$3 case=$4
+
+work=$(mktemp -d /tmp/oviquel-hotkeys.XXXXXX)
+pids=()
+finish() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in out err notifications; do
+    [ -s "$work/$f" ] && { echo "--- $f:" >&2; cat "$work/$f" >&2; }
+  done
+  exit 1
+}
+
+# Polls a command until it succeeds, for up to 10 s.
+wait_until() {
+  local deadline=$((SECONDS + 10))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# The hotkeys' defaults on X11: Ctrl+Alt+F1 to F12 switch virtual terminals.
+next_playback=ctrl+shift+F11 next_recording=ctrl+shift+F7
+
+# A copy of the program with the settings section given (may be empty).
+start_program() {
+  mkdir -p "$work/app"
+  cp "$program" "$(dirname "$program")"/*.ttf "$work/app/"
+  printf '%b' "${1:-}" >"$work/app/imgui.ini"
+  (cd "$work/app" && exec ./oviquel >"$work/out" 2>"$work/err") &
+  pids+=($!)
+}
+
+# The program takes its hotkeys before it first shows its window.
+wait_for_window() {
+  local deadline=$((SECONDS + 20))
+  until xdotool search --onlyvisible --pid "${pids[-1]}" >/dev/null 2>&1; do
+    kill -0 "${pids[-1]}" 2>/dev/null || fail "the program ended before showing its window"
+    ((SECONDS < deadline)) || fail "no window mapped within 20 s"
+    sleep 0.1
+  done
+}
+
+is_default() {  # sink|source name
+  [ "$(pactl get-default-"$1")" = "$2" ]
+}
+
+press_and_expect() {  # keys sink|source name
+  xdotool key "$1"
+  wait_until is_default "$2" "$3" || fail "after $1 the default $2 is $(pactl get-default-"$2"), not $3"
+}
+
+pactl set-default-sink ovq_sink_1
+pactl set-default-source ovq_source_1
+
+case $case in
+next_playback_follows_the_list_wraps_and_skips_a_left_out_sink)
+  start_program '[Hotkeys][Hotkeys]\nleaveOut=sink:ovq_sink_2\n'
+  wait_for_window
+  press_and_expect $next_playback sink ovq_sink_3
+  press_and_expect $next_playback sink ovq_sink_1
+  press_and_expect $next_playback sink ovq_sink_3
+  ;;
+next_recording_follows_the_list_and_wraps)
+  start_program
+  wait_for_window
+  press_and_expect $next_recording source ovq_source_2
+  press_and_expect $next_recording source ovq_source_1
+  ;;
+a_binding_from_the_settings_file_is_the_one_that_works)
+  start_program '[Hotkeys][Hotkeys]\nnextPlayback=Alt+Shift+Home\n'
+  wait_for_window
+  "$grabber" held Home alt+shift || fail "the program does not hold Alt+Shift+Home"
+  ! "$grabber" held F11 control+shift || fail "the default binding is still taken"
+  press_and_expect alt+shift+Home sink ovq_sink_2
+  ;;
+a_combination_another_client_holds_is_reported)
+  "$grabber" hold F11 control+shift >"$work/grab" &
+  pids+=($!)
+  wait_until grep -qx grabbed "$work/grab" || fail "the other client could not grab"
+  start_program
+  wait_for_window
+  wait_until grep -qx "Hotkey Ctrl+Shift+F11 (Next playback device) is held by another program; choose another in Settings > Hotkeys." "$work/out" ||
+    fail "no line about the held combination"
+  press_and_expect $next_recording source ovq_source_2
+  ;;
+a_hotkey_switch_notifies_once_and_then_replaces_its_notification)
+  "$notifier" >"$work/notifications" &
+  pids+=($!)
+  wait_until grep -qx ready "$work/notifications" || fail "the notification server did not start"
+  start_program
+  wait_for_window
+  press_and_expect $next_playback sink ovq_sink_2
+  press_and_expect $next_playback sink ovq_sink_3
+  wait_until sh -c "[ \$(wc -l <'$work/notifications') -ge 3 ]" || fail "not two notifications"
+  [ "$(sed -n '2,$p' "$work/notifications")" = "$(printf '0 1 Playback|Test Sink 2\n1 1 Playback|Test Sink 3')" ] ||
+    fail "notifications: $(cat "$work/notifications")"
+  ;;
+without_a_notification_server_one_line_says_so)
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
+  start_program
+  wait_for_window
+  press_and_expect $next_playback sink ovq_sink_2
+  press_and_expect $next_playback sink ovq_sink_3
+  [ "$(grep -c '^No notification server' "$work/out")" -eq 1 ] || fail "not one line about it"
+  ;;
+*)
+  echo "unknown case $case" >&2
+  exit 2
+  ;;
+esac

@@ -1,0 +1,81 @@
+// The hotkeys of the Windows build under Wine: RegisterHotKey takes the
+// default combinations for the program's window, one that another window
+// holds is reported, and a WM_HOTKEY message runs its action, here a switch
+// of the default playback device through the audio double.
+#include <gtest/gtest.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "desktop/application_data.h"
+#include "desktop/hotkey_actions.h"
+#include "support/fake_audio_system.h"
+
+namespace {
+
+FakeEndpoint Endpoint(const std::wstring& id) {
+    FakeEndpoint endpoint;
+    endpoint.id = id;
+    endpoint.name = L"Name " + id;
+    return endpoint;
+}
+
+TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
+    ASSERT_TRUE(glfwInit());
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(200, 100, "hotkeys", nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    FakeAudioSystem system;
+    system.AddEndpoint(eRender, Endpoint(L"a"));
+    system.AddEndpoint(eRender, Endpoint(L"b"));
+    for (ERole role : {eConsole, eMultimedia, eCommunications})
+        system.SetDefault(eRender, role, L"a");
+    {
+        ApplicationData appData;
+        AudioData& audio = *appData.audioData;
+        audio.enumerator = system.CreateEnumerator();
+        audio.RefreshDevices(audio.playbackDevices, eRender);
+        system.ClearLog();
+
+        // Another window of the session holds the show-or-hide combination.
+        const HWND other = CreateWindowW(L"STATIC", L"other", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                         nullptr, nullptr);
+        ASSERT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F12));
+
+        DrawData drawData;
+        drawData.window = window;
+        drawData.hwnd = GetNativeWindow(window);
+        testing::internal::CaptureStdout();
+        InstallHotkeys(drawData, appData);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Hotkey Ctrl+Alt+F12 (Show or hide the window) is held by another program; "
+                  "choose another in Settings > Hotkeys.\n");
+        EXPECT_TRUE(appData.hotkeyState.available);
+        const auto& results = appData.hotkeyState.results;
+        EXPECT_EQ(results[0], HotkeyResult::registered);
+        EXPECT_EQ(results[1], HotkeyResult::registered);
+        EXPECT_EQ(results[2], HotkeyResult::registered);
+        EXPECT_EQ(results[3], HotkeyResult::heldElsewhere);
+
+        // An id the program never registered changes nothing; the next
+        // playback device's does, once GLFW's loop takes the message.
+        PostMessageW(drawData.hwnd, WM_HOTKEY, 9, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F1));
+        PostMessageW(drawData.hwnd, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F11));
+        glfwPollEvents();
+        const std::vector<DefaultSwitch> switches = system.DefaultSwitches();
+        ASSERT_EQ(switches.size(), 1u);
+        EXPECT_EQ(switches[0].id, L"b");
+        EXPECT_EQ(switches[0].role, eConsole);
+        EXPECT_TRUE(audio.playbackDevices[1].isDefaultConsole);
+
+        RemoveHotkeys();
+        // Let go: the other window can have what the program held.
+        EXPECT_TRUE(RegisterHotKey(other, 2, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F11));
+        DestroyWindow(other);
+    }
+    glfwDestroyWindow(window);
+    glfwTerminate();
+}
+
+}  // namespace
