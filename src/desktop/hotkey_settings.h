@@ -47,6 +47,10 @@ class HotkeyState {
     // as registered: nothing was asked for).
     std::array<HotkeyResult, hotkeyActionCount> results = {};
     GLFWwindow* window = nullptr;  // the window the show-or-hide hotkey acts on
+    // The bindings editor: the action waiting for a combination (-1: none)
+    // and the one line it shows about the last choice.
+    int capturing = -1;
+    std::string editorLine;
 };
 
 // The section's reader and writer, apart from ImGui for the tests. Open

@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "ui/device_window.h"
 #include "ui/fonts.h"
+#include "ui/hotkeys_editor.h"
 #include "ui/menu_bar.h"
 
 namespace {
@@ -131,6 +132,7 @@ void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLim
         DrawDeviceWindow(appData, audio.recordingDevices, recordingTitle).y;
 
     drawData.height = recordingY + recordingHeight;
+    DrawHotkeysEditor(appData);
 }
 
 DeviceWindowHeights SplitDeviceWindowHeights(float room, float playbackFit, float recordingFit) {

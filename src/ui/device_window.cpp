@@ -12,6 +12,7 @@
 
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
+#include "ui/hotkeys_editor.h"
 #include "util/utf8.h"
 
 namespace {
@@ -131,6 +132,7 @@ bool DrawRow(ApplicationData& appData, const AudioDevice& device) {
     ImGui::TableNextRow(ImGuiTableRowFlags_None, 0.0f);
     ImGui::TableNextColumn();
     DrawName(device.name);
+    DrawCycleChoice(appData, key);
     ImGui::TableNextColumn();
     if (active) {
         DrawVolumeCell(device);

@@ -8,6 +8,7 @@
 #include "audio/device_lock.h"
 #include "desktop/autostart.h"
 #include "desktop/window_behaviour.h"
+#include "ui/hotkeys_editor.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void RefreshBothLists(AudioData& audio) {
 ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
     ImVec2 size(0.0f, 0.0f);
     bool dockedChanged = false;
+    bool hotkeysChosen = false;
     if (!ImGui::BeginMainMenuBar()) return size;
 
     if (ImGui::BeginMenu("Settings")) {
@@ -45,6 +47,14 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
         }
         if (ImGui::Checkbox("Autostart", &appData.autostart)) {
             SetAutostart(appData.autostart);
+            ImGui::MarkIniSettingsDirty();
+        }
+        ImGui::Separator();
+        hotkeysChosen = ImGui::MenuItem("Hotkeys...");
+        if (ImGui::Checkbox("Communications Role Follows", &appData.hotkeys.communicationsFollow)) {
+            ImGui::MarkIniSettingsDirty();
+        }
+        if (ImGui::Checkbox("Notify on Switch", &appData.hotkeys.notifyOnSwitch)) {
             ImGui::MarkIniSettingsDirty();
         }
         CloseMenuOnEscape();
@@ -74,5 +84,7 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
 
     // Focus goes to the frame's implicit window, which also closes "Settings".
     if (dockedChanged) ImGui::SetWindowFocus();
+    // Outside the menu, where the editor is drawn, so that both name one popup.
+    if (hotkeysChosen) OpenHotkeysEditor(appData);
     return size;
 }

@@ -1,0 +1,16 @@
+// Settings > "Hotkeys...": the four actions with their bindings. Choosing one
+// waits for a key combination: Escape cancels, Backspace clears. A
+// combination that cannot be taken (another program holds it, the system
+// keeps it, another action has it) is said in one line, and a binding another
+// program holds is marked in the list.
+#pragma once
+
+#include "desktop/application_data.h"
+
+// Opens the editor at the next DrawHotkeysEditor.
+void OpenHotkeysEditor(ApplicationData& appData);
+// Once per frame, after the menu bar.
+void DrawHotkeysEditor(ApplicationData& appData);
+// The right-click menu of a device row's name: whether the next-device
+// hotkeys pass over the endpoint (id in UTF-8).
+void DrawCycleChoice(ApplicationData& appData, const std::string& id);
