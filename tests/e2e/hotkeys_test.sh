@@ -38,7 +38,8 @@ next_playback=ctrl+shift+F11 next_recording=ctrl+shift+F7
 start_program() {
   mkdir -p "$work/app"
   cp "$program" "$(dirname "$program")"/*.ttf "$work/app/"
-  printf '%b' "${1:-}" >"$work/app/imgui.ini"
+  # No empty file: ImGui reads one past its end.
+  if [ -n "${1:-}" ]; then printf "%b" "$1" >"$work/app/imgui.ini"; fi
   (cd "$work/app" && exec ./oviquel >"$work/out" 2>"$work/err") &
   pids+=($!)
 }
