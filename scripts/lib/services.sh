@@ -45,7 +45,8 @@ ovq_start_x() {
   local n=90
   while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
   Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$OVQ_TMP/xvfb.log" 2>&1 &
-  OVQ_PIDS+=($!)
+  OVQ_PID_X=$!
+  OVQ_PIDS+=($OVQ_PID_X)
   export DISPLAY=":$n"
   ovq_wait_for 20 xdpyinfo
   openbox --sm-disable >"$OVQ_TMP/openbox.log" 2>&1 &
