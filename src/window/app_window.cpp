@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <imgui.h>
 #include <imgui_internal.h>  // the settings' save timer
@@ -18,24 +19,15 @@
 #include "window/size_request.h"
 #include "window/vulkan_context.h"
 #include "window/vulkan_rules.h"
+#include "window/window_events.h"
 
 namespace {
 
-// The framebuffer's size as the last events told it. Asking the window
-// system is a round trip to the X server, and every pass needs the size.
-WindowSize framebufferSize = {};
-
-void OnFramebufferSize(GLFWwindow*, int width, int height) {
-    framebufferSize = {width, height};
-}
-
-void TrackFramebufferSize(GLFWwindow* window) {
-    glfwGetFramebufferSize(window, &framebufferSize.width, &framebufferSize.height);
-    glfwSetFramebufferSizeCallback(window, OnFramebufferSize);
-}
-
-WindowSize FramebufferSize(GLFWwindow*) {
-    return framebufferSize;
+// Asked of the window system: a round trip on X11, so only at start-up.
+WindowSize AskFramebufferSize(GLFWwindow* window) {
+    WindowSize size = {};
+    glfwGetFramebufferSize(window, &size.width, &size.height);
+    return size;
 }
 
 void InitVulkanBackend() {
@@ -92,9 +84,9 @@ void ReplaceFontTexture() {
 
 // A rebuild asked for while the window has no area waits for a later pass.
 // True when the swapchain is new, and so holds no picture yet.
-bool RebuildSwapchainIfAsked(GLFWwindow* window) {
+bool RebuildSwapchainIfAsked(const WindowEvents& events) {
     if (!swapChainRebuild) return false;
-    const WindowSize size = FramebufferSize(window);
+    const WindowSize size = events.FramebufferSize();
     if (size.width <= 0 || size.height <= 0) return false;
     ImGui_ImplVulkan_SetMinImageCount(minImageCount);
     ImGui_ImplVulkanH_CreateOrResizeWindow(
@@ -110,20 +102,19 @@ bool RebuildSwapchainIfAsked(GLFWwindow* window) {
 // The draw callback's wanted size is in framebuffer pixels; GLFW sizes the
 // window in screen coordinates, which are the same unit unless the display
 // scales.
-void ResizeOnRequest(GLFWwindow* window, const DrawData& drawData, WindowSize framebuffer) {
+void ResizeOnRequest(GLFWwindow* window, const DrawData& drawData, const WindowEvents& events) {
+    const WindowSize framebuffer = events.FramebufferSize();
     if (!SizeChangeRequested(drawData.width, drawData.height, framebuffer)) return;
-    WindowSize current = {};
-    glfwGetWindowSize(window, &current.width, &current.height);
     const WindowSize size =
-        WindowSizeForRequest(drawData.width, drawData.height, framebuffer, current);
+        WindowSizeForRequest(drawData.width, drawData.height, framebuffer, events.Size());
     glfwSetWindowSize(window, size.width, size.height);
 }
 
 // A minimised window has no display size on Windows; on X11 it keeps its
 // size, and only its iconified state tells.
-bool Minimised(GLFWwindow* window, const ImDrawData* imguiDrawData) {
+bool Minimised(const WindowEvents& events, const ImDrawData* imguiDrawData) {
     return imguiDrawData->DisplaySize.x <= 0.0f || imguiDrawData->DisplaySize.y <= 0.0f ||
-           glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
+           events.Iconified();
 }
 
 // presentedMoves: only vertices moved or changed colour; the frame has the
@@ -145,10 +136,11 @@ struct Screen {
 // Renders and presents the frame only when it would change what the screen
 // shows, and then only the part that changed; the screen keeps the last
 // presented frame otherwise.
-Pass RenderAndPresentIfChanged(GLFWwindow* window, const DrawData& drawData, Screen& screen) {
+Pass RenderAndPresentIfChanged(const WindowEvents& events, const DrawData& drawData,
+                               Screen& screen) {
     ImGui::Render();
     ImDrawData* imguiDrawData = ImGui::GetDrawData();
-    if (Minimised(window, imguiDrawData)) {
+    if (Minimised(events, imguiDrawData)) {
         // Nothing to draw into; what was shown may be gone once it is back.
         screen.Forget();
         return Pass::minimised;
@@ -282,8 +274,6 @@ int32_t AppWindow::Run() {
         return 1;
     }
 
-    TrackFramebufferSize(window);
-
     // GLFW 3.3 reports Vulkan as supported as soon as it finds the loader;
     // only the surface extensions show that a driver can draw to windows.
     // The process is about to end, so the window and GLFW are left as they are.
@@ -301,7 +291,7 @@ int32_t AppWindow::Run() {
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     CheckVkResult(
         glfwCreateWindowSurface(vulkanContext.instance, window, vulkanContext.allocator, &surface));
-    const WindowSize framebuffer = FramebufferSize(window);
+    const WindowSize framebuffer = AskFramebufferSize(window);
     SetUpPresentation(mainWindowData, surface, framebuffer.width, framebuffer.height);
 
     // ImGui and its backends. A window callback installed after them calls
@@ -315,12 +305,15 @@ int32_t AppWindow::Run() {
     DrawData drawData;
     drawData.window = window;
     drawData.hwnd = GetNativeWindow(window);
-    const WindowSize initial = FramebufferSize(window);
+    const WindowSize initial = AskFramebufferSize(window);
     drawData.width = static_cast<float>(initial.width);
     drawData.height = static_cast<float>(initial.height);
 
-    // The fonts the init callback adds go into the texture built last.
+    // The fonts the init callback adds go into the texture built last. The
+    // window's state is kept from its events from then on, after every
+    // callback the init callback installs.
     if (initCallback) initCallback(drawData);
+    std::optional<WindowEvents> events(std::in_place, window);
     glfwShowWindow(window);
     if (prepareCallback) prepareCallback(drawData);
     UploadFontTexture();
@@ -347,11 +340,11 @@ int32_t AppWindow::Run() {
         // A window whose size has changed shows a picture of the old size
         // until the next present, which is then not held back.
         const WindowSize shown = {mainWindowData.Width, mainWindowData.Height};
-        if (!swapChainRebuild && FramebufferSize(window) == shown) {
+        if (!swapChainRebuild && events->FramebufferSize() == shown) {
             HoldUntil(window, lastPresent + presentInterval);
         }
         DispatchPlatformMessages();
-        if (RebuildSwapchainIfAsked(window)) screen.Forget();
+        if (RebuildSwapchainIfAsked(*events)) screen.Forget();
         if (repaintAsked) screen.Forget();
         repaintAsked = false;
         if (prepareCallback && prepareCallback(drawData)) {
@@ -359,17 +352,17 @@ int32_t AppWindow::Run() {
             screen.Forget();  // the glyphs have moved in the texture
         }
 
-        ImGui_ImplGlfw_NewFrame();
+        events->NewFrame();
         ImGui::NewFrame();
         const bool inputArrived = InputArrived(ImGui::GetIO(), input);
-        const WindowSize size = FramebufferSize(window);
+        const WindowSize size = events->FramebufferSize();
         drawData.width = static_cast<float>(size.width);
         drawData.height = static_cast<float>(size.height);
         if (drawCallback) drawCallback(drawData);
 
         // Before rendering; the swapchain catches up once it is reported stale.
-        ResizeOnRequest(window, drawData, size);
-        switch (RenderAndPresentIfChanged(window, drawData, screen)) {
+        ResizeOnRequest(window, drawData, *events);
+        switch (RenderAndPresentIfChanged(*events, drawData, screen)) {
             case Pass::minimised:
                 wait = minimisedInterval;
                 break;
@@ -401,6 +394,7 @@ int32_t AppWindow::Run() {
     // ImGui; the cleanup callback has saved its settings.
     ImGui_ImplVulkan_Shutdown();
     ImGui_ImplGlfw_Shutdown();
+    events.reset();
     ImGui::DestroyContext();
     DestroyFontTexture();
 

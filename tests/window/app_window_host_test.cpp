@@ -237,6 +237,33 @@ TEST_F(AppWindowHostTest, PresentsTheInterfaceOverThePremultipliedClearColour) {
     EXPECT_TRUE(interfaceSeen);
 }
 
+// Once the picture stands still, a pass asks nothing of the X server: no
+// round trip for the window's size, focus, pointer or state, and no request
+// at all. The connection's request count tells, since every request of GLFW,
+// Xlib and the driver's presentation on it counts.
+TEST_F(AppWindowHostTest, AStillPassMakesNoRequestToTheXServer) {
+    constexpr int wanted = 10;
+    int stillPasses = 0;
+    unsigned long lastRequest = 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    AppWindow host;
+    host.drawCallback = [&](DrawData& data) {
+        if (CloseWhenLate(data.window, deadline)) return;
+        DrawProbe(data, {0.1f, 0.2f, 0.3f, 1.0f}, ImVec2(10, 10), ImVec2(200, 100));
+        const unsigned long request = XNextRequest(glfwGetX11Display());
+        stillPasses = request == lastRequest ? stillPasses + 1 : 0;
+        lastRequest = request;
+        if (stillPasses == wanted) {
+            glfwSetWindowShouldClose(data.window, GLFW_TRUE);
+        } else {
+            glfwPostEmptyEvent();  // the next pass at once, with nothing new
+        }
+    };
+
+    EXPECT_EQ(host.Run(), 0);
+    EXPECT_EQ(stillPasses, wanted);
+}
+
 TEST_F(AppWindowHostTest, RunsPlatformMessagesEachPassWithAnEmptyDrawSlot) {
     int passes = 0;
     GLFWwindow* window = nullptr;
