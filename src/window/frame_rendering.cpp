@@ -92,11 +92,26 @@ void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData, Swapcha
     CheckVkResult(vkQueueSubmit(vulkanContext.queue, 1, &submitInfo, frame.Fence));
 }
 
-void PresentFrame(ImGui_ImplVulkanH_Window& window) {
+void PresentFrame(ImGui_ImplVulkanH_Window& window, const PixelRect* changed) {
     const VkSemaphore renderComplete =
         window.FrameSemaphores[window.SemaphoreIndex].RenderCompleteSemaphore;
     VkPresentInfoKHR info = {};
     info.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+    VkRectLayerKHR rectangle = {};
+    VkPresentRegionKHR region = {};
+    VkPresentRegionsKHR regions = {};
+    const VkExtent2D extent = {static_cast<uint32_t>(window.Width),
+                               static_cast<uint32_t>(window.Height)};
+    if (vulkanContext.presentsRegions && changed != nullptr &&
+        ChangedRectangle({changed->x0, changed->y0}, {changed->x1, changed->y1}, extent,
+                         rectangle)) {
+        region.rectangleCount = 1;
+        region.pRectangles = &rectangle;
+        regions.sType = VK_STRUCTURE_TYPE_PRESENT_REGIONS_KHR;
+        regions.swapchainCount = 1;
+        regions.pRegions = &region;
+        info.pNext = &regions;
+    }
     info.waitSemaphoreCount = 1;
     info.pWaitSemaphores = &renderComplete;
     info.swapchainCount = 1;

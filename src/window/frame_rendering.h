@@ -14,5 +14,7 @@
 void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData, SwapchainDamage& damage);
 
 // Presents the image that RenderFrame submitted and moves on to the next
-// semaphore pair, unless the swapchain turned out stale.
-void PresentFrame(ImGui_ImplVulkanH_Window& window);
+// semaphore pair, unless the swapchain turned out stale. changed, when
+// given, is the part of it that differs from the image presented before,
+// for a device that takes it; otherwise all of it counts as changed.
+void PresentFrame(ImGui_ImplVulkanH_Window& window, const PixelRect* changed = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "window/font_texture.h"
@@ -55,6 +56,20 @@ void ChooseQueueFamily() {
     }
 }
 
+bool DeviceOffers(const char* extension) {
+    uint32_t count = 0;
+    CheckVkResult(vkEnumerateDeviceExtensionProperties(vulkanContext.physicalDevice, nullptr,
+                                                       &count, nullptr));
+    std::vector<VkExtensionProperties> offered(count);
+    CheckVkResult(vkEnumerateDeviceExtensionProperties(vulkanContext.physicalDevice, nullptr,
+                                                       &count, offered.data()));
+    offered.resize(count);
+    for (const VkExtensionProperties& properties : offered) {
+        if (std::strcmp(properties.extensionName, extension) == 0) return true;
+    }
+    return false;
+}
+
 void CreateDeviceAndQueue() {
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo = {};
@@ -63,13 +78,19 @@ void CreateDeviceAndQueue() {
     queueInfo.queueCount = 1;
     queueInfo.pQueuePriorities = &priority;
 
-    const char* extensions[] = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
+    // Told what changed, a presentation engine that copies or composites
+    // the image can take only that part of it.
+    std::vector<const char*> extensions = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
+    vulkanContext.presentsRegions = DeviceOffers(VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME);
+    if (vulkanContext.presentsRegions) {
+        extensions.push_back(VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME);
+    }
     VkDeviceCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
     info.queueCreateInfoCount = 1;
     info.pQueueCreateInfos = &queueInfo;
-    info.enabledExtensionCount = 1;
-    info.ppEnabledExtensionNames = extensions;
+    info.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
+    info.ppEnabledExtensionNames = extensions.data();
     CheckVkResult(vkCreateDevice(vulkanContext.physicalDevice, &info, vulkanContext.allocator,
                                  &vulkanContext.device));
     vkGetDeviceQueue(vulkanContext.device, vulkanContext.queueFamily, 0, &vulkanContext.queue);

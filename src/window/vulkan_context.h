@@ -22,6 +22,9 @@ class VulkanContext {
     // Like the window's render pass, but it keeps what the image holds, for
     // frames that redraw only part of it.
     VkRenderPass redrawRenderPass = VK_NULL_HANDLE;
+    // The device takes the changed part of each presented image
+    // (VK_KHR_incremental_present).
+    bool presentsRegions = false;
     const VkAllocationCallbacks* allocator = nullptr;
 };
 
@@ -42,7 +45,8 @@ extern bool swapChainRebuild;
 void CheckVkResult(VkResult result);
 
 // Instance (with exactly the given extensions), physical device, graphics
-// queue family, device and queue, descriptor pool.
+// queue family, device (with the swapchain, and incremental presents where
+// offered) and queue, descriptor pool.
 void CreateVulkanContext(const char** extensions, uint32_t extensionsCount);
 
 // Presentation to the window's surface: checks that the queue family can

@@ -1,5 +1,7 @@
 #include "window/vulkan_rules.h"
 
+#include <algorithm>
+
 uint32_t ChoosePhysicalDevice(std::span<const VkPhysicalDeviceType> deviceTypes) {
     for (uint32_t i = 0; i < deviceTypes.size(); i++) {
         if (deviceTypes[i] == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU) return i;
@@ -33,4 +35,16 @@ uint32_t SemaphoreIndexAfterPresent(VkResult presented, uint32_t semaphoreIndex,
     if (SwapchainIsStale(presented)) return semaphoreIndex;
     if (imageCount == 0) return 0;  // no swapchain yet; nothing to wrap around
     return (semaphoreIndex + 1) % imageCount;
+}
+
+bool ChangedRectangle(VkOffset2D min, VkOffset2D max, VkExtent2D extent, VkRectLayerKHR& changed) {
+    const int64_t x0 = std::max<int64_t>(min.x, 0), y0 = std::max<int64_t>(min.y, 0);
+    const int64_t x1 = std::min<int64_t>(max.x, extent.width);
+    const int64_t y1 = std::min<int64_t>(max.y, extent.height);
+    if (x1 <= x0 || y1 <= y0) return false;
+    changed = {};
+    changed.offset = {static_cast<int32_t>(x0), static_cast<int32_t>(y0)};
+    changed.extent = {static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)};
+    changed.layer = 0;
+    return true;
 }

@@ -28,3 +28,10 @@ bool SwapchainIsStale(VkResult result);
 // count, after a present that went through; the same pair after a stale one.
 uint32_t SemaphoreIndexAfterPresent(VkResult presented, uint32_t semaphoreIndex,
                                     uint32_t imageCount);
+
+// The part of an image that a present names as changed: the pixels from min
+// up to max (exclusive) that were redrawn, clamped to the swapchain's extent,
+// which they can exceed while the window is being resized. False when nothing
+// is left of them; the present then names no rectangle, which says that all
+// of the image changed.
+bool ChangedRectangle(VkOffset2D min, VkOffset2D max, VkExtent2D extent, VkRectLayerKHR& changed);

@@ -114,4 +114,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwapchainIsStaleTest,
                                          StaleCase{VK_ERROR_SURFACE_LOST_KHR, false},
                                          StaleCase{VK_ERROR_DEVICE_LOST, false}));
 
+struct ChangedCase {
+    VkOffset2D min, max;
+    VkExtent2D extent;
+    bool named;
+    VkOffset2D offset;
+    VkExtent2D size;
+};
+
+class ChangedRectangleTest : public testing::TestWithParam<ChangedCase> {};
+
+TEST_P(ChangedRectangleTest, TheRedrawnPixelsWithinTheImage) {
+    const ChangedCase& c = GetParam();
+    VkRectLayerKHR changed = {};
+    ASSERT_EQ(ChangedRectangle(c.min, c.max, c.extent, changed), c.named);
+    if (!c.named) return;
+    EXPECT_EQ(changed.offset.x, c.offset.x);
+    EXPECT_EQ(changed.offset.y, c.offset.y);
+    EXPECT_EQ(changed.extent.width, c.size.width);
+    EXPECT_EQ(changed.extent.height, c.size.height);
+    EXPECT_EQ(changed.layer, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedRectangleTest,
+    testing::Values(ChangedCase{{10, 20}, {30, 25}, {600, 400}, true, {10, 20}, {20, 5}},
+                    ChangedCase{{0, 0}, {600, 400}, {600, 400}, true, {0, 0}, {600, 400}},
+                    // A frame drawn for a larger window than the swapchain's
+                    // images, before their rebuild.
+                    ChangedCase{{550, 350}, {700, 450}, {600, 400}, true, {550, 350}, {50, 50}},
+                    ChangedCase{{-5, -5}, {20, 10}, {600, 400}, true, {0, 0}, {20, 10}},
+                    ChangedCase{{650, 10}, {700, 20}, {600, 400}, false, {}, {}},
+                    ChangedCase{{5, 5}, {5, 9}, {600, 400}, false, {}, {}}));
+
 }  // namespace
