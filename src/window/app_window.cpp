@@ -11,6 +11,7 @@
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>
 
+#include "platform/environment.h"
 #include "platform/free_memory.h"
 #include "platform/system.h"
 #include "window/font_texture.h"
@@ -22,6 +23,9 @@
 #include "window/window_events.h"
 
 namespace {
+
+// Measured with a moving meter in the program's window: see the README.
+constexpr const char* softwareRasteriserThreads = "0";
 
 // Asked of the window system: a round trip on X11, so only at start-up.
 WindowSize AskFramebufferSize(GLFWwindow* window) {
@@ -155,8 +159,10 @@ Pass RenderAndPresentIfChanged(const WindowEvents& events, const DrawData& drawD
     // Kept before rendering, which narrows the frame's clip rectangles.
     screen.shown.Keep(*imguiDrawData, clearColor);
     screen.images.Add(change.area);
+    PixelRect changed;
+    const bool changedPart = RedrawRect(change.area, *imguiDrawData, changed);
     RenderFrame(mainWindowData, imguiDrawData, screen.images);
-    if (!swapChainRebuild) PresentFrame(mainWindowData);
+    if (!swapChainRebuild) PresentFrame(mainWindowData, changedPart ? &changed : nullptr);
     if (swapChainRebuild) {
         screen.Forget();
         return Pass::failed;
@@ -261,6 +267,12 @@ void OnGlfwError(int error, const char* description) {
 
 int32_t AppWindow::Run() {
     IMGUI_CHECKVERSION();
+
+    // Mesa's CPU drivers (lavapipe) rasterise with one thread per core unless
+    // told otherwise; for a window this small, waking them all on every frame
+    // costs more than it saves. Read when the driver loads, so before any
+    // Vulkan call; other drivers ignore it.
+    SetEnvironmentDefault("LP_NUM_THREADS", softwareRasteriserThreads);
 
     // GLFW, and the window: hidden, without a client graphics API. The error
     // callback comes first so that initialisation errors are printed too.
