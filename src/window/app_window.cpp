@@ -312,20 +312,20 @@ int32_t AppWindow::Run() {
     ImGui::StyleColorsDark();
     ImGui_ImplGlfw_InitForVulkan(window, true);
     InitVulkanBackend();
+    // From here on the window's state comes from its events; the GLFW
+    // backend's per-frame step, which asks the window system, is not used.
+    std::optional<WindowEvents> events(std::in_place, window);
 
     // The record every callback gets.
     DrawData drawData;
     drawData.window = window;
     drawData.hwnd = GetNativeWindow(window);
-    const WindowSize initial = AskFramebufferSize(window);
+    const WindowSize initial = events->FramebufferSize();
     drawData.width = static_cast<float>(initial.width);
     drawData.height = static_cast<float>(initial.height);
 
-    // The fonts the init callback adds go into the texture built last. The
-    // window's state is kept from its events from then on, after every
-    // callback the init callback installs.
+    // The fonts the init callback adds go into the texture built last.
     if (initCallback) initCallback(drawData);
-    std::optional<WindowEvents> events(std::in_place, window);
     glfwShowWindow(window);
     if (prepareCallback) prepareCallback(drawData);
     UploadFontTexture();
