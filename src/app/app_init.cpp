@@ -70,7 +70,5 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
                 "Failed to register audio notification listener: ");
 
     // 14. The first fill of both lists.
-    DeviceLockGuard guard(audio.lock);
-    audio.RefreshDevices(audio.playbackDevices, eRender);
-    audio.RefreshDevices(audio.recordingDevices, eCapture);
+    audio.RefreshBothLists();
 }

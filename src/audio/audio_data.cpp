@@ -135,10 +135,23 @@ void AudioData::RefreshDevices(std::vector<AudioDevice>& list, EDataFlow flow) {
         if (ReadEndpoint(collection, index, defaults, record)) list.push_back(std::move(record));
     }
 
-    // Active (1) before disabled (2); records of equal state in no set order.
-    std::sort(list.begin(), list.end(),
-              [](const AudioDevice& a, const AudioDevice& b) { return a.state < b.state; });
+    // Active (1) before disabled (2); records of equal state keep the
+    // system's order, so a rebuild does not reshuffle rows that did not change.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const AudioDevice& a, const AudioDevice& b) { return a.state < b.state; });
     collection->Release();
+}
+
+void AudioData::RefreshBothLists() {
+    DeviceLockGuard guard(lock);
+    RefreshDevices(playbackDevices, eRender);
+    RefreshDevices(recordingDevices, eCapture);
+}
+
+bool AudioData::RebuildIfStale(StaleMark::Clock::time_point now) {
+    if (!stale.TakeIfDue(now)) return false;
+    RefreshBothLists();
+    return true;
 }
 
 void AudioData::SetDefaultDevice(LPCWSTR id, ERole role) {
@@ -155,8 +168,7 @@ void AudioData::SetDefaultDevice(LPCWSTR id, ERole role) {
     policyConfig->SetDefaultEndpoint(id, role);
     policyConfig->Release();
 
-    RefreshDevices(playbackDevices, eRender);
-    RefreshDevices(recordingDevices, eCapture);
+    RefreshBothLists();
 }
 
 float ReadPeak(const AudioDevice& device) {

@@ -6,6 +6,7 @@
 
 #include "audio/audio_device.h"
 #include "audio/device_lock.h"
+#include "audio/stale_mark.h"
 
 class AudioNotificationListener;
 
@@ -19,6 +20,9 @@ class AudioData {
     // Serialises every access to the two lists between the user-interface
     // thread and the notification threads (see device_lock.h).
     DeviceLock lock;
+    // Set by the listener when the lists no longer hold every endpoint or
+    // their names; taken by RebuildIfStale.
+    StaleMark stale;
 
     AudioData() = default;
     AudioData(const AudioData&) = delete;
@@ -29,6 +33,12 @@ class AudioData {
     // playbackDevices, eCapture with recordingDevices. Takes the lock. With no
     // enumerator the list is left empty and nothing is printed.
     void RefreshDevices(std::vector<AudioDevice>& list, EDataFlow flow);
+    // Both lists, playback then recording, as start-up and "Manual Refresh" do.
+    void RefreshBothLists();
+    // The user-interface thread, once per pass: rebuilds both lists when the
+    // stale mark is due at now (see stale_mark.h). True when it rebuilt, so
+    // no reference into either list from before is valid.
+    bool RebuildIfStale(StaleMark::Clock::time_point now);
     // Makes the endpoint the default for role, then rebuilds playback and
     // recording, in that order. Takes the lock for the whole call, so id may
     // point into a record. Afterwards no reference into either list is valid:

@@ -1,5 +1,6 @@
 #include "audio/audio_notification_listener.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -8,6 +9,11 @@ namespace {
 // goes with the recording list.
 std::vector<AudioDevice>& ListOfFlow(AudioData& data, EDataFlow flow) {
     return flow == eRender ? data.playbackDevices : data.recordingDevices;
+}
+
+bool HoldsId(const std::vector<AudioDevice>& list, LPCWSTR id) {
+    return std::any_of(list.begin(), list.end(),
+                       [id](const AudioDevice& device) { return MatchesId(device, id); });
 }
 
 // Erases every record with id, keeping the others in their order.
@@ -42,20 +48,31 @@ ULONG AudioNotificationListener::Release() {
     return static_cast<ULONG>(count);
 }
 
+// A listed endpoint changes in place. One that no record holds and that a
+// rebuild would list (headphones into a jack that was empty at the last
+// rebuild) is a new row: the lists are stale.
 HRESULT AudioNotificationListener::OnDeviceStateChanged(LPCWSTR deviceId, DWORD newState) {
     DeviceLockGuard guard(audioData->lock);
+    bool held = false;
     for (auto* list : {&audioData->playbackDevices, &audioData->recordingDevices}) {
         for (AudioDevice& device : *list) {
-            if (MatchesId(device, deviceId)) device.state = newState;
+            if (!MatchesId(device, deviceId)) continue;
+            device.state = newState;
+            held = true;
         }
+    }
+    if (!held && (newState & (DEVICE_STATE_ACTIVE | DEVICE_STATE_DISABLED)) != 0) {
+        audioData->stale.Set();
     }
     return S_OK;
 }
 
-// An added endpoint is listed at the next rebuild; the lookup only tells the
-// system whether the id was good. The lock is not needed: no list is touched
-// and the enumerator is set before the listener is registered.
+// An added endpoint is listed by the rebuild that the stale mark brings; the
+// lookup only tells the system whether the id was good. The lock is not
+// needed: no list is touched and the enumerator is set before the listener is
+// registered.
 HRESULT AudioNotificationListener::OnDeviceAdded(LPCWSTR deviceId) {
+    audioData->stale.Set();
     IMMDeviceEnumerator* enumerator = audioData->enumerator;
     if (enumerator == nullptr) return S_OK;
     IMMDevice* device = nullptr;
@@ -88,14 +105,21 @@ HRESULT AudioNotificationListener::OnDefaultDeviceChanged(EDataFlow flow, ERole 
             return S_OK;
     }
     DeviceLockGuard guard(audioData->lock);
+    std::vector<AudioDevice>& list = ListOfFlow(*audioData, flow);
     // A null id matches no record: nobody holds the role any more.
-    for (AudioDevice& device : ListOfFlow(*audioData, flow)) {
-        device.*flag = MatchesId(device, defaultDeviceId);
-    }
+    for (AudioDevice& device : list) device.*flag = MatchesId(device, defaultDeviceId);
+    // A default moved to an endpoint not listed yet (often one just plugged
+    // in, its addition still on its way): its row and dot come with a rebuild.
+    if (defaultDeviceId != nullptr && !HoldsId(list, defaultDeviceId)) audioData->stale.Set();
     return S_OK;
 }
 
-// A renamed endpoint keeps its old name until the next rebuild.
-HRESULT AudioNotificationListener::OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) {
+// A renamed endpoint gets its new name from a rebuild; other properties are
+// not shown.
+HRESULT AudioNotificationListener::OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY key) {
+    if (key.pid == PKEY_Device_FriendlyName.pid &&
+        IsEqualIID(key.fmtid, PKEY_Device_FriendlyName.fmtid)) {
+        audioData->stale.Set();
+    }
     return S_OK;
 }

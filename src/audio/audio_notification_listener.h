@@ -1,7 +1,10 @@
 // The model's sink for endpoint notifications, called on the audio service's
 // own threads. The handlers that edit the lists do so in place under the
 // model's lock; the one that calls back into the system (OnDeviceAdded)
-// touches no list and takes no lock.
+// touches no list and takes no lock. None adds a record: where a rebuild is
+// needed (an endpoint added, a default on an endpoint no record holds, a new
+// friendly name), they set the model's stale mark for the user-interface
+// thread.
 #pragma once
 
 #include <atomic>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -69,6 +70,16 @@ float HeightLimit(GLFWwindow* window, bool docked) {
     return static_cast<float>(height - top - bottom);
 }
 
+// Rebuilds the lists when the listener marked them stale and the rebuild is
+// due; one put off to coalesce a burst asks the loop for a pass in time.
+void RebuildStaleLists(DrawData& drawData, AudioData& audio) {
+    const StaleMark::Clock::time_point now = StaleMark::Clock::now();
+    audio.RebuildIfStale(now);
+    if (const auto dueIn = audio.stale.DueIn(now)) {
+        drawData.nextPassWithin = std::chrono::duration<double>(*dueIn).count();
+    }
+}
+
 void PinToWorkAreaCorner(DrawData& drawData) {
     // With no monitor connected there is no work area to pin to.
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
@@ -97,7 +108,9 @@ std::vector<std::string> NamesBeyondAscii(AudioData& audio) {
 
 }  // namespace
 
-bool AppPrepare(DrawData&, ApplicationData& appData) {
+bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
+    // First, so that the fonts cover the names of a rebuild at once.
+    RebuildStaleLists(drawData, *appData.audioData);
     return CoverNames(NamesBeyondAscii(*appData.audioData));
 }
 

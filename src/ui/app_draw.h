@@ -10,8 +10,9 @@
 // The window host runs this once per frame.
 void AppDraw(DrawData& drawData, ApplicationData& appData);
 
-// The window host runs this between frames: the fonts for the names listed.
-// True when the font atlas was set up anew.
+// The window host runs this between frames: the rebuild of lists the listener
+// marked stale, when due, then the fonts for the names listed. True when the
+// font atlas was set up anew.
 bool AppPrepare(DrawData& drawData, ApplicationData& appData);
 
 // The menu bar and both device windows stacked under it; sets drawData.height

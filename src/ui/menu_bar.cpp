@@ -5,7 +5,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui_internal.h>  // MarkIniSettingsDirty
 
-#include "audio/device_lock.h"
+#include "audio/audio_data.h"
 #include "desktop/autostart.h"
 #include "desktop/window_behaviour.h"
 #include "ui/hotkeys_editor.h"
@@ -18,12 +18,6 @@ constexpr float windowButtonsOffset = 33.0f;
 // Escape closes the open menu, as menus do elsewhere on the desktop.
 void CloseMenuOnEscape() {
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
-}
-
-void RefreshBothLists(AudioData& audio) {
-    DeviceLockGuard guard(audio.lock);
-    audio.RefreshDevices(audio.playbackDevices, eRender);
-    audio.RefreshDevices(audio.recordingDevices, eCapture);
 }
 
 }  // namespace
@@ -64,7 +58,7 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
     if (ImGui::BeginMenu("Debug")) {
         // The refresh is done at once: the menu has nothing more to offer.
         if (ImGui::Button("Manual Refresh")) {
-            RefreshBothLists(*appData.audioData);
+            appData.audioData->RefreshBothLists();
             ImGui::CloseCurrentPopup();
         }
         CloseMenuOnEscape();

@@ -359,6 +359,7 @@ int32_t AppWindow::Run() {
         if (RebuildSwapchainIfAsked(*events)) screen.Forget();
         if (repaintAsked) screen.Forget();
         repaintAsked = false;
+        drawData.nextPassWithin = -1.0;
         if (prepareCallback && prepareCallback(drawData)) {
             ReplaceFontTexture();
             screen.Forget();  // the glyphs have moved in the texture
@@ -395,6 +396,7 @@ int32_t AppWindow::Run() {
                 wait = inputArrived ? 0.0 : WaitWithNothingMoving(input);
                 break;
         }
+        if (drawData.nextPassWithin >= 0.0) wait = std::min(wait, drawData.nextPassWithin);
     }
     // Other threads stop waking the loop before GLFW goes.
     SetFrameWake(nullptr);

@@ -14,4 +14,8 @@ class DrawData {
     float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float width = 0.0f;   // framebuffer width before the draw callback, wanted width after it
     float height = 0.0f;  // likewise for the height
+    // Set by the prepare or draw callback when it wants another pass within
+    // this many seconds though nothing else happens (work it put off);
+    // negative: none.
+    double nextPassWithin = -1.0;
 };

@@ -1,5 +1,6 @@
-// Notification threads against the user-interface thread's rebuilds, walks
-// and default switches, under the model's lock. Run under TSan: any race is a
+// Notification threads against the user-interface thread's rebuilds (asked
+// for, and brought by the stale mark they set), walks and default switches,
+// under the model's lock. Run under TSan: any race is a
 // report, and a deadlock fails the wait below.
 #include <gtest/gtest.h>
 
@@ -96,7 +97,12 @@ TEST_F(ModelThreadsTest, NotificationsNeverMeetARebuildOrAWalk) {
                 for (int i = 0; i < notificationsPerThread; ++i) Notify(random);
             });
         }
+        // The passes' clock runs a gap per pass, so that every pass that
+        // finds the mark set rebuilds, as the frame loop does after a wait.
+        auto now = StaleMark::Clock::time_point{};
         for (int pass = 0; pass < uiPasses; ++pass) {
+            now += StaleMark::minimumGap;
+            data->RebuildIfStale(now);
             DrawFrame(pass);
             if (pass % 5 == 0) RefreshBoth();
         }

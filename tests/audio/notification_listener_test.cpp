@@ -2,12 +2,16 @@
 
 #include <functional>
 
+using namespace std::chrono_literals;
+
 #include "model_fixture.h"
 
 namespace {
 
 constexpr const char* playbackBefore = "a:1:CM- b:1:--X c:2:---";
 constexpr const char* recordingBefore = "m:1:CMX n:1:---";
+// A property beside the friendly name, in the same property set.
+const PROPERTYKEY deviceDescription = {PKEY_Device_FriendlyName.fmtid, 2};
 
 class ListenerTest : public ModelTest {
   protected:
@@ -39,6 +43,7 @@ struct NotificationCase {
     HRESULT result;
     const char* playback;
     const char* recording;
+    bool stale = false;  // the lists are marked for a rebuild
 };
 
 class NotificationTest : public ListenerTest,
@@ -49,6 +54,7 @@ TEST_P(NotificationTest, EditsTheListsInPlace) {
     EXPECT_EQ(c.notify(system), c.result);
     EXPECT_EQ(Summary(data->playbackDevices), c.playback);
     EXPECT_EQ(Summary(data->recordingDevices), c.recording);
+    EXPECT_EQ(data->stale.DueIn(StaleMark::Clock::now()).has_value(), c.stale);
 }
 
 const NotificationCase notificationCases[] = {
@@ -61,8 +67,11 @@ const NotificationCase notificationCases[] = {
     {"state_of_a_recording_endpoint",
      [](FakeAudioSystem& s) { return s.NotifyStateChanged(L"n", DEVICE_STATE_NOTPRESENT); }, S_OK,
      playbackBefore, "m:1:CMX n:4:---"},
-    {"state_unknown_id",
+    {"state_unknown_id_listed_state_marks_stale",
      [](FakeAudioSystem& s) { return s.NotifyStateChanged(L"zz", DEVICE_STATE_DISABLED); }, S_OK,
+     playbackBefore, recordingBefore, true},
+    {"state_unknown_id_unlisted_state",
+     [](FakeAudioSystem& s) { return s.NotifyStateChanged(L"zz", DEVICE_STATE_UNPLUGGED); }, S_OK,
      playbackBefore, recordingBefore},
     {"removal_of_the_middle_record", [](FakeAudioSystem& s) { return s.NotifyRemoved(L"b"); }, S_OK,
      "a:1:CM- c:2:---", recordingBefore},
@@ -85,34 +94,72 @@ const NotificationCase notificationCases[] = {
     {"default_null_id_clears_the_flag",
      [](FakeAudioSystem& s) { return s.NotifyDefaultChanged(eRender, eConsole, nullptr); }, S_OK,
      "a:1:-M- b:1:--X c:2:---", recordingBefore},
-    {"default_unknown_id_clears_the_flag",
+    {"default_unknown_id_clears_the_flag_and_marks_stale",
      [](FakeAudioSystem& s) { return s.NotifyDefaultChanged(eRender, eCommunications, L"zz"); },
-     S_OK, "a:1:CM- b:1:--- c:2:---", recordingBefore},
+     S_OK, "a:1:CM- b:1:--- c:2:---", recordingBefore, true},
+    {"default_on_the_other_lists_id_marks_stale",
+     [](FakeAudioSystem& s) { return s.NotifyDefaultChanged(eCapture, eConsole, L"a"); }, S_OK,
+     playbackBefore, "m:1:-MX n:1:---", true},
     {"default_role_3_changes_nothing",
      [](FakeAudioSystem& s) { return s.NotifyDefaultChanged(eRender, ERole_enum_count, L"b"); },
      S_OK, playbackBefore, recordingBefore},
-    {"added_endpoint_waits_for_the_next_rebuild",
+    {"added_endpoint_is_left_to_a_rebuild",
      [](FakeAudioSystem& s) {
          s.AddEndpoint(eRender, Endpoint(L"d"));
          return s.NotifyAdded(L"d");
      },
-     S_OK, playbackBefore, recordingBefore},
+     S_OK, playbackBefore, recordingBefore, true},
     {"added_unknown_id_passes_the_lookup_failure_on",
      [](FakeAudioSystem& s) { return s.NotifyAdded(L"zz"); }, E_NOTFOUND, playbackBefore,
-     recordingBefore},
+     recordingBefore, true},
     {"added_lookup_failure",
      [](FakeAudioSystem& s) {
          s.FailGetDevice(E_OUTOFMEMORY);
          return s.NotifyAdded(L"a");
      },
-     E_OUTOFMEMORY, playbackBefore, recordingBefore},
-    {"property_change_keeps_the_old_name",
+     E_OUTOFMEMORY, playbackBefore, recordingBefore, true},
+    {"name_change_is_left_to_a_rebuild",
      [](FakeAudioSystem& s) { return s.NotifyPropertyChanged(L"a"); }, S_OK, playbackBefore,
-     recordingBefore},
+     recordingBefore, true},
+    {"other_property_changes_nothing",
+     [](FakeAudioSystem& s) { return s.NotifyPropertyChanged(L"a", deviceDescription); }, S_OK,
+     playbackBefore, recordingBefore},
 };
 
 INSTANTIATE_TEST_SUITE_P(Handlers, NotificationTest, testing::ValuesIn(notificationCases),
                          [](const auto& info) { return info.param.label; });
+
+// What the stale mark brings: the user-interface thread's next pass rebuilds
+// both lists, so a plugged device shows with the default that moved to it and
+// a renamed one with its new name. Removal needs no rebuild.
+TEST_F(ListenerTest, TheNextPassRebuildsWhatTheMarkSays) {
+    const auto now = StaleMark::Clock::now();
+    system.ClearLog();
+    system.AddEndpoint(eRender, Endpoint(L"d"));
+    system.SetDefault(eRender, eConsole, L"d");
+    system.NotifyAdded(L"d");
+    system.NotifyDefaultChanged(eRender, eConsole, L"d");
+    system.RemoveEndpoint(L"m");
+    system.NotifyRemoved(L"m");
+    EXPECT_EQ(Summary(data->recordingDevices), "n:1:---");
+
+    EXPECT_TRUE(data->RebuildIfStale(now));
+    EXPECT_EQ(Summary(data->playbackDevices), "a:1:-M- b:1:--X d:1:C-- c:2:---");
+    EXPECT_EQ(Summary(data->recordingDevices), "n:1:---");
+    EXPECT_EQ(system.Enumerations(), (std::vector<EDataFlow>{eRender, eCapture}));
+    EXPECT_FALSE(data->RebuildIfStale(now + 1s)) << "nothing new since";
+
+    system.RemoveEndpoint(L"a");
+    FakeEndpoint renamed = Endpoint(L"a");
+    renamed.name = L"Renamed";
+    system.AddEndpoint(eRender, renamed);
+    system.NotifyPropertyChanged(L"a");
+    EXPECT_TRUE(data->RebuildIfStale(now + 1s));
+    const auto a = std::find_if(data->playbackDevices.begin(), data->playbackDevices.end(),
+                                [](const AudioDevice& device) { return device.id == L"a"; });
+    ASSERT_NE(a, data->playbackDevices.end());
+    EXPECT_EQ(a->name, "Renamed");
+}
 
 struct InterfaceCase {
     const char* label;

@@ -181,17 +181,37 @@ TEST_F(RefreshDevicesTest, DisabledAfterActiveAndOnlyThoseTwoStatesListed) {
     system.AddEndpoint(eRender, Endpoint(L"absent", DEVICE_STATE_NOTPRESENT));
     system.AddEndpoint(eRender, Endpoint(L"on2"));
     RefreshPlayback();
+    // Records of equal state keep the system's order.
+    EXPECT_EQ(Summary(data->playbackDevices), "on1:1:--- on2:1:--- off1:2:--- off2:2:---");
+}
+
+// Past sixteen records an unstable sort reorders equal ones; one endpoint more
+// must not move the others either.
+TEST_F(RefreshDevicesTest, ManyRecordsKeepTheSystemsOrderAcrossRebuildsAndAPlug) {
     std::vector<std::wstring> active, disabled;
-    ASSERT_EQ(data->playbackDevices.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        const AudioDevice& device = data->playbackDevices[i];
-        EXPECT_EQ(device.state,
-                  static_cast<DWORD>(i < 2 ? DEVICE_STATE_ACTIVE : DEVICE_STATE_DISABLED));
-        (i < 2 ? active : disabled).push_back(device.id);
+    for (int i = 0; i < 40; ++i) {
+        const std::wstring id = L"e" + std::to_wstring(i);
+        const bool off = i % 3 == 0;
+        system.AddEndpoint(eRender,
+                           Endpoint(id, off ? DEVICE_STATE_DISABLED : DEVICE_STATE_ACTIVE));
+        (off ? disabled : active).push_back(id);
     }
-    // Records of equal state may come in either order.
-    EXPECT_THAT(active, testing::UnorderedElementsAre(L"on1", L"on2"));
-    EXPECT_THAT(disabled, testing::UnorderedElementsAre(L"off1", L"off2"));
+    auto ids = [&] {
+        std::vector<std::wstring> listed;
+        for (const AudioDevice& device : data->playbackDevices) listed.push_back(device.id);
+        return listed;
+    };
+    std::vector<std::wstring> expected = active;
+    expected.insert(expected.end(), disabled.begin(), disabled.end());
+    for (int rebuild = 0; rebuild < 10; ++rebuild) {
+        RefreshPlayback();
+        ASSERT_EQ(ids(), expected) << "rebuild " << rebuild;
+    }
+
+    system.AddEndpoint(eRender, Endpoint(L"plugged"));
+    RefreshPlayback();
+    expected.insert(expected.begin() + static_cast<long>(active.size()), L"plugged");
+    EXPECT_EQ(ids(), expected);
 }
 
 struct DefaultsCase {

@@ -166,8 +166,7 @@ HRESULT FakeAudioSystem::NotifyDefaultChanged(EDataFlow flow, ERole role, LPCWST
     return client != nullptr ? client->OnDefaultDeviceChanged(flow, role, id) : S_OK;
 }
 
-HRESULT FakeAudioSystem::NotifyPropertyChanged(const std::wstring& id) {
+HRESULT FakeAudioSystem::NotifyPropertyChanged(const std::wstring& id, const PROPERTYKEY& key) {
     IMMNotificationClient* client = Client(state);
-    return client != nullptr ? client->OnPropertyValueChanged(id.c_str(), PKEY_Device_FriendlyName)
-                             : S_OK;
+    return client != nullptr ? client->OnPropertyValueChanged(id.c_str(), key) : S_OK;
 }

@@ -111,7 +111,8 @@ class FakeAudioSystem {
     HRESULT NotifyRemoved(const std::wstring& id);
     // A null id: no endpoint holds the role any more.
     HRESULT NotifyDefaultChanged(EDataFlow flow, ERole role, LPCWSTR id);
-    HRESULT NotifyPropertyChanged(const std::wstring& id);
+    HRESULT NotifyPropertyChanged(const std::wstring& id,
+                                  const PROPERTYKEY& key = PKEY_Device_FriendlyName);
 
     struct State;  // shared with the objects handed out, which may outlive us
 
