@@ -3,8 +3,15 @@
 // the listener kept current by the server's own events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "audio/audio_data.h"
 #include "audio/audio_notification_listener.h"
@@ -76,6 +83,33 @@ class PulseModelTest : public testing::Test {
             if (device.id == id) return f(device);
         }
         return false;
+    }
+
+    // Waits for check to hold while the user-interface thread's passes run
+    // as the frame loop runs them: each takes the stale mark when it is due.
+    bool Shown(const std::function<bool()>& check, std::chrono::milliseconds timeout = 5s) {
+        return Eventually(
+            [&] {
+                audio->RebuildIfStale(StaleMark::Clock::now());
+                return check();
+            },
+            timeout);
+    }
+
+    bool Listed(const std::vector<AudioDevice>& list, const std::wstring& id) {
+        return WithRecord(list, id, [](const AudioDevice&) { return true; });
+    }
+
+    std::vector<std::wstring> Ids(const std::vector<AudioDevice>& list) {
+        std::vector<std::wstring> ids;
+        for (const Row& row : Rows(list)) ids.push_back(row.id);
+        return ids;
+    }
+
+    std::string Load(const std::string& arguments) {
+        const std::string module = Shell("pactl load-module " + arguments);
+        if (!module.empty()) loadedModules.push_back(module);
+        return module;
     }
 
     std::shared_ptr<AudioData> audio = std::make_shared<AudioData>();
@@ -196,6 +230,157 @@ TEST_F(PulseModelTest, TheListenerFollowsTheServer) {
     EXPECT_TRUE(Eventually([&] { return Rows(audio->playbackDevices).size() == 3u; }));
     EXPECT_FALSE(WithRecord(audio->playbackDevices, L"sink:ovq_extra",
                             [](const AudioDevice&) { return true; }));
+}
+
+// A device plugged in shows without a refresh, with the dot when the server
+// makes it the default; unplugged and plugged again, it comes back.
+TEST_F(PulseModelTest, PlugsShowWithoutARefreshAndComeBack) {
+    const std::string sinkArguments =
+        "module-null-sink sink_name=ovq_plug sink_properties=device.description=Plug";
+    const std::string sourceArguments =
+        "module-remap-source master=ovq_source_1 source_name=ovq_plug_source "
+        "source_properties=device.description=PlugSource";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "plugged" : "plugged again");
+        const std::string sink = Load(sinkArguments);
+        const std::string source = Load(sourceArguments);
+        ASSERT_FALSE(sink.empty() || source.empty());
+        EXPECT_TRUE(Shown([&] {
+            return Listed(audio->playbackDevices, L"sink:ovq_plug") &&
+                   Listed(audio->recordingDevices, L"source:ovq_plug_source");
+        }));
+
+        Shell("pactl set-default-sink ovq_plug");
+        EXPECT_TRUE(Shown([&] {
+            return WithRecord(audio->playbackDevices, L"sink:ovq_plug",
+                              [](const AudioDevice& d) { return d.isDefaultConsole; });
+        }));
+
+        Shell("pactl unload-module " + source + "; pactl unload-module " + sink);
+        loadedModules.clear();
+        EXPECT_TRUE(Shown([&] {
+            return !Listed(audio->playbackDevices, L"sink:ovq_plug") &&
+                   !Listed(audio->recordingDevices, L"source:ovq_plug_source");
+        }));
+        RestoreDefaults(savedSink, savedSource);
+    }
+}
+
+// Runs one command of PulseAudio's command-line interface, listening on
+// socketPath, and returns its answer once the server has closed the line.
+std::string ServerCommand(const std::string& socketPath, const std::string& command) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        const std::string line = command + "\n";
+        if (write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+            shutdown(fd, SHUT_WR);
+            char buffer[256];
+            for (ssize_t got; (got = read(fd, buffer, sizeof(buffer))) > 0;) {
+                answer.append(buffer, static_cast<size_t>(got));
+            }
+        }
+    } else {
+        answer = "no connection";
+    }
+    close(fd);
+    return answer;
+}
+
+// A name changed on the server shows without a refresh. PipeWire's pulse
+// server has no way to rename a device from outside.
+TEST_F(PulseModelTest, ARenameShows) {
+    const std::string socketPath = testing::TempDir() + "ovq-cli-" + std::to_string(getpid());
+    if (Load("module-cli-protocol-unix socket=" + socketPath).empty()) {
+        GTEST_SKIP() << "no command-line interface on this server";
+    }
+    const auto rename = [&](const std::string& description) {
+        const std::string answer =
+            ServerCommand(socketPath, "update-sink-proplist ovq_sink_2 device.description=\"" +
+                                          description + "\"");
+        return answer.find("fail") == std::string::npos && answer != "no connection";
+    };
+    ASSERT_TRUE(rename("Renamed Sink"));
+    EXPECT_TRUE(Shown([&] {
+        return WithRecord(audio->playbackDevices, L"sink:ovq_sink_2",
+                          [](const AudioDevice& d) { return d.name == "Renamed Sink"; });
+    }));
+    ASSERT_TRUE(rename("Test Sink 2"));
+    EXPECT_TRUE(Shown([&] {
+        return WithRecord(audio->playbackDevices, L"sink:ovq_sink_2",
+                          [](const AudioDevice& d) { return d.name == "Test Sink 2"; });
+    }));
+}
+
+// Many devices of one state keep one order across rebuilds, and one more
+// comes in at the end of them instead of reshuffling the others.
+TEST_F(PulseModelTest, FortySinksKeepTheirOrderAcrossRebuildsAndAPlug) {
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_FALSE(Load("module-null-sink sink_name=ovq_many_" + std::to_string(i)).empty());
+    }
+    ASSERT_TRUE(Shown([&] { return Rows(audio->playbackDevices).size() == 43u; }));
+    const std::vector<std::wstring> before = Ids(audio->playbackDevices);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(before[3 + i], L"sink:ovq_many_" + std::to_wstring(i));
+    }
+    for (int rebuild = 0; rebuild < 10; ++rebuild) {
+        audio->RefreshBothLists();
+        ASSERT_EQ(Ids(audio->playbackDevices), before) << "rebuild " << rebuild;
+    }
+
+    ASSERT_FALSE(Load("module-null-sink sink_name=ovq_many_plug").empty());
+    std::vector<std::wstring> after = before;
+    after.push_back(L"sink:ovq_many_plug");
+    EXPECT_TRUE(Shown([&] { return Ids(audio->playbackDevices) == after; }));
+}
+
+// Hundreds of plugs and unplugs while the user-interface thread runs its
+// passes: the lists end as the server has them, defaults included.
+TEST_F(PulseModelTest, AStormOfPlugsEndsWithTheServersLists) {
+    std::atomic<bool> stormOver{false};
+    std::thread ui([&] {
+        while (!stormOver) {
+            audio->RebuildIfStale(StaleMark::Clock::now());
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    const std::string last = Shell(
+        "for i in $(seq 150); do "
+        "m=$(pactl load-module module-null-sink sink_name=ovq_storm_$((i % 3))) && "
+        "pactl unload-module $m; done; "
+        "pactl load-module module-null-sink sink_name=ovq_storm_last");
+    stormOver = true;
+    ui.join();
+    ASSERT_FALSE(last.empty());
+    loadedModules.push_back(last);
+
+    const auto serverIds = [](const char* kind, const char* prefix) {
+        std::vector<std::wstring> ids;
+        const std::string names =
+            Shell(std::string("pactl list short ") + kind + " | cut -f2 | grep -v '\\.monitor$'");
+        for (size_t at = 0; at < names.size();) {
+            const size_t end = std::min(names.find('\n', at), names.size());
+            ids.push_back(WideFromUtf8(prefix + names.substr(at, end - at)));
+            at = end + 1;
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const auto sorted = [&](const std::vector<AudioDevice>& list) {
+        std::vector<std::wstring> ids = Ids(list);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_TRUE(Shown([&] {
+        return sorted(audio->playbackDevices) == serverIds("sinks", "sink:") &&
+               sorted(audio->recordingDevices) == serverIds("sources", "source:");
+    })) << Shell("pactl list short sinks");
+    EXPECT_TRUE(WithRecord(audio->playbackDevices,
+                           WideFromUtf8("sink:" + Shell("pactl get-default-sink")),
+                           [](const AudioDevice& d) { return d.isDefaultConsole; }));
 }
 
 }  // namespace
