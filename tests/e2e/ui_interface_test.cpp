@@ -299,7 +299,9 @@ TEST_F(Interface, DraggingASliderChangesThatSinksVolume) {
     EXPECT_EQ(SinkVolume("ovq_sink_2"), 100);
 }
 
-TEST_F(Interface, ManualRefreshShowsANewSinkInOneMoreRow) {
+// A sink plugged in shows by itself in one more row; "Manual Refresh" is
+// still there and keeps it.
+TEST_F(Interface, ANewSinkShowsByItselfAndManualRefreshKeepsIt) {
     float threeRows = 0, fourRows = 0;
     ImRect debugMenu, refreshButton;
     Image menuOpen;
@@ -317,15 +319,6 @@ TEST_F(Interface, ManualRefreshShowsANewSinkInOneMoreRow) {
                               R"("sink_properties=\"device.description='Test Sink 4'\"")");
     ASSERT_FALSE(loadedModule.empty());
 
-    program->Click(debugMenu.GetCenter().x, debugMenu.GetCenter().y);
-    program->MoveAway();
-    ASSERT_TRUE(WaitUntil([&] {
-        return Difference(program->Screenshot(), refreshButton, menuOpen, refreshButton.Min) <
-               sameName;
-    })) << "the Debug menu did not open";
-    EXPECT_EQ(program->Height(), static_cast<int>(threeRows));  // nothing added by itself
-    program->Click(refreshButton.GetCenter().x, refreshButton.GetCenter().y);
-
     std::vector<std::string> fourSinks = sinks;
     fourSinks.push_back("Test Sink 4");
     Replica replica(fourSinks, sources);
@@ -333,9 +326,21 @@ TEST_F(Interface, ManualRefreshShowsANewSinkInOneMoreRow) {
     EXPECT_GT(fourRows, threeRows);
     EXPECT_TRUE(SettlesAt(fourRows)) << program->Height() << " vs " << fourRows;
     program->MoveAway();
-    const std::vector<size_t> match =
+    std::vector<size_t> match =
         MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
     EXPECT_LT(RowOf(match, 3), match.size()) << "no row shows Test Sink 4";
+
+    program->Click(debugMenu.GetCenter().x, debugMenu.GetCenter().y);
+    program->MoveAway();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Difference(program->Screenshot(), refreshButton, menuOpen, refreshButton.Min) <
+               sameName;
+    })) << "the Debug menu did not open";
+    program->Click(refreshButton.GetCenter().x, refreshButton.GetCenter().y);
+    EXPECT_TRUE(SettlesAt(fourRows)) << program->Height() << " vs " << fourRows;
+    program->MoveAway();
+    match = MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
+    EXPECT_LT(RowOf(match, 3), match.size()) << "no row shows Test Sink 4 after the refresh";
 }
 
 // Docked is kept across runs: the next start shows the window docked from the
