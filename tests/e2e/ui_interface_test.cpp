@@ -450,8 +450,8 @@ struct PrivateRuntime {
     }
 };
 
-// Without a sound server the program says so once and runs on with both
-// tables empty; it starts no server of its own.
+// Without a sound server the program says once that it waits for one and
+// runs on with both tables empty; it starts no server of its own.
 TEST_P(NoSoundServer, SaysSoOnceAndRunsWithEmptyTables) {
     // With a tray host and autostart stored on, no other start-up step has
     // anything to say.
@@ -481,7 +481,8 @@ TEST_P(NoSoundServer, SaysSoOnceAndRunsWithEmptyTables) {
         WindowProbe().RequestClose(program.Id());
         ASSERT_TRUE(WaitUntil([&] { return program.Ended(&status); }));
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(program.StandardOutput(), "Failed to set up audio device enumerator: 88890010\n")
+        EXPECT_EQ(program.StandardOutput(),
+                  "Waiting for a sound server: the lists fill once PulseAudio or PipeWire runs.\n")
             << program.Output();
     }
     EXPECT_EQ(runtime.Server(), 0) << "a sound server was started";

@@ -19,8 +19,23 @@ OVQ_PIDS+=($!)
 ovq_wait_for 20 test -S "$XDG_RUNTIME_DIR/pipewire-0"
 wireplumber >"$OVQ_TMP/wireplumber.log" 2>&1 &
 OVQ_PIDS+=($!)
-pipewire-pulse >"$OVQ_TMP/pipewire-pulse.log" 2>&1 &
-OVQ_PIDS+=($!)
+# The pulse server is started through a control script, which the restart
+# test uses to kill it (as a crash) and to start it again.
+control=$OVQ_TMP/pulse-control.sh
+pidfile=$OVQ_TMP/pipewire-pulse.pid
+cat >"$control" <<EOF
+#!/usr/bin/env bash
+# Usage: pulse-control.sh kill|start
+case "\$1" in
+  kill) pid=\$(cat "$pidfile"); kill -9 "\$pid"
+        while kill -0 "\$pid" 2>/dev/null; do sleep 0.05; done ;;
+  start) pipewire-pulse >>"$OVQ_TMP/pipewire-pulse.log" 2>&1 </dev/null &
+         echo \$! >"$pidfile" ;;
+esac
+EOF
+chmod +x "$control"
+trap 'kill "$(cat "$pidfile")" 2>/dev/null; ovq_stop_services' EXIT
+"$control" start
 ovq_wait_for 20 pactl info
 
 # Made as PipeWire nodes: pipewire-pulse's module arguments cut a
@@ -40,4 +55,6 @@ ovq_wait_for 20 sh -c '[ "$(pactl get-default-sink)" = ovq_sink_1 ] &&
   [ "$(pactl get-default-source)" = ovq_source_1 ]'
 
 # The restart tests bring a server of their own, which is not this one.
-"$tests" --gtest_filter='-PulseRestartTest.*:PulseNoServerTest.*'
+"$tests" --gtest_filter='-PulseRestartTest.*:PulseNoServerTest.*:PulseLiveModelTest.*:PulseServerRestartTest.*'
+# This one restarts this server.
+OVQ_SERVER_CONTROL=$control "$tests" --gtest_filter='PulseServerRestartTest.*'

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "audio/audio_data.h"
 #include "audio/audio_notification_listener.h"
@@ -29,18 +31,38 @@ std::vector<std::wstring> ListedIds(IMMDeviceEnumerator* enumerator) {
     return ids;
 }
 
-TEST(PulseNoServerTest, CreationFailsWithServiceNotRunning) {
-    setenv("PULSE_SERVER", "unix:/nonexistent/oviquel/native", 1);
+// As on Windows, the enumerator is there before the audio service: empty
+// lists, one line, and the devices reported added once a server comes.
+TEST(PulseNoServerTest, CreationSucceedsAndTheDevicesComeWithALateServer) {
+    PrivatePulseServer server(2, 1);  // named, not started yet
     Ref<IMMDeviceEnumerator> enumerator;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
                                IID_IMMDeviceEnumerator, enumerator.outVoid()),
-              AUDCLNT_E_SERVICE_NOT_RUNNING);
-    EXPECT_FALSE(enumerator);
+              S_OK);
     Ref<IPolicyConfig> policy;
     EXPECT_EQ(CoCreateInstance(CLSID_PolicyConfig, nullptr, CLSCTX_ALL, IID_IPolicyConfig,
                                policy.outVoid()),
+              S_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Waiting for a sound server: the lists fill once PulseAudio or PipeWire runs.\n");
+    ASSERT_TRUE(enumerator);
+    RecordingClient client;
+    Registration registration(enumerator.get(), &client);
+    EXPECT_TRUE(ListedIds(enumerator.get()).empty());
+    Ref<IMMDevice> device;
+    EXPECT_EQ(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.out()),
               AUDCLNT_E_SERVICE_NOT_RUNNING);
-    unsetenv("PULSE_SERVER");
+
+    ASSERT_TRUE(server.Start());
+    for (const std::wstring& id : privateIds) {
+        EXPECT_TRUE(client.WaitFor(Notification::Kind::added, id)) << Utf8FromWide(id);
+    }
+    // Reported once the mirror is whole: the lists and the defaults are there.
+    EXPECT_EQ(ListedIds(enumerator.get()), privateIds);
+    EXPECT_EQ(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.out()), S_OK);
+    EXPECT_EQ(policy->SetDefaultEndpoint(L"sink:private_sink_2", eConsole), S_OK);
+    EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_2");
 }
 
 TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
@@ -123,49 +145,90 @@ TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
 
 namespace {
 
-// As the program meets a restart: its records go, and the next rebuild (the
-// "Manual Refresh") lists the devices again.
-TEST(PulseRestartTest, TheModelListsTheDevicesAgainAtTheNextRebuild) {
-    PrivatePulseServer server(2, 1);
-    ASSERT_TRUE(server.Start());
-    auto audio = std::make_shared<AudioData>();
-    ASSERT_EQ(
-        CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                         IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&audio->enumerator)),
-        S_OK);
-    audio->listener = new AudioNotificationListener(audio);
-    ASSERT_EQ(audio->enumerator->RegisterEndpointNotificationCallback(audio->listener), S_OK);
-    audio->RefreshDevices(audio->playbackDevices, eRender);
-    audio->RefreshDevices(audio->recordingDevices, eCapture);
-    const auto sizes = [&] {
-        DeviceLockGuard guard(audio->lock);
-        return std::make_pair(audio->playbackDevices.size(), audio->recordingDevices.size());
-    };
-    ASSERT_EQ(sizes(), std::make_pair(size_t{2}, size_t{1}));
-
-    server.Kill();
-    EXPECT_TRUE(Eventually([&] { return sizes() == std::make_pair(size_t{0}, size_t{0}); }));
-    ASSERT_TRUE(server.Start());
-    Ref<IMMDevice> device;
-    EXPECT_TRUE(Eventually(
-        [&] {
-            return audio->enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.out()) ==
-                   S_OK;
-        },
-        10s));
-    audio->RefreshDevices(audio->playbackDevices, eRender);
-    audio->RefreshDevices(audio->recordingDevices, eCapture);
-    EXPECT_EQ(sizes(), std::make_pair(size_t{2}, size_t{1}));
-    {
-        DeviceLockGuard guard(audio->lock);
-        EXPECT_TRUE(audio->playbackDevices[0].isDefaultConsole ||
-                    audio->playbackDevices[1].isDefaultConsole);
+// The model as the program runs it: start-up's audio steps, and a pass of
+// the user-interface thread each time the test looks, as the frame loop does.
+class PulseLiveModelTest : public testing::Test {
+  protected:
+    void CreateModel() {
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&audio->enumerator)),
+            S_OK);
+        audio->listener = new AudioNotificationListener(audio);
+        ASSERT_EQ(audio->enumerator->RegisterEndpointNotificationCallback(audio->listener), S_OK);
+        audio->RefreshBothLists();
     }
 
-    audio->enumerator->UnregisterEndpointNotificationCallback(audio->listener);
-    AudioNotificationListener* listener = audio->listener;
-    audio->listener = nullptr;
-    listener->Release();
+    void TearDown() override {
+        if (audio->enumerator != nullptr && audio->listener != nullptr) {
+            audio->enumerator->UnregisterEndpointNotificationCallback(audio->listener);
+        }
+        if (audio->listener != nullptr) std::exchange(audio->listener, nullptr)->Release();
+    }
+
+    // "id name default" per record, playback then recording.
+    std::string Shown() {
+        audio->RebuildIfStale(StaleMark::Clock::now());
+        DeviceLockGuard guard(audio->lock);
+        std::string text;
+        for (auto* list : {&audio->playbackDevices, &audio->recordingDevices}) {
+            for (const AudioDevice& device : *list) {
+                text += Utf8FromWide(device.id) + ' ' + device.name +
+                        (device.isDefaultConsole ? " default" : "") + '\n';
+            }
+        }
+        return text;
+    }
+
+    std::shared_ptr<AudioData> audio = std::make_shared<AudioData>();
+};
+
+const std::string privateLists =
+    "sink:private_sink_1 Private Sink 1 default\n"
+    "sink:private_sink_2 Private Sink 2\n"
+    "source:private_source_1 Private Source 1 default\n";
+
+// Killed and started again while shown: the lists come back as they were,
+// dots included, with no refresh.
+TEST_F(PulseLiveModelTest, AfterARestartTheListsComeBackAsTheyWere) {
+    PrivatePulseServer server(2, 1);
+    ASSERT_TRUE(server.Start());
+    CreateModel();
+    ASSERT_EQ(Shown(), privateLists);
+
+    server.Kill();
+    EXPECT_TRUE(Eventually([&] { return Shown().empty(); }));
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(Eventually([&] { return Shown() == privateLists; })) << Shown();
+}
+
+// The program started before the sound server: the lists fill once it runs.
+TEST_F(PulseLiveModelTest, ListsFillWhenTheServerStartsLate) {
+    PrivatePulseServer server(2, 1);
+    testing::internal::CaptureStdout();
+    CreateModel();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Shown(), "");
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(Eventually([&] { return Shown() == privateLists; })) << Shown();
+}
+
+// The environment's own server killed and started again while shown, where
+// the environment says how (PipeWire's pulse server, see pulse_on_pipewire.sh).
+class PulseServerRestartTest : public PulseLiveModelTest {};
+
+TEST_F(PulseServerRestartTest, TheListsComeBackAsTheyWere) {
+    const char* control = std::getenv("OVQ_SERVER_CONTROL");
+    if (control == nullptr) GTEST_SKIP() << "no way to restart this server";
+    CreateModel();
+    const std::string before = Shown();
+    ASSERT_NE(before, "");
+    ASSERT_NE(before.find("default"), std::string::npos);
+
+    Shell(std::string(control) + " kill");
+    EXPECT_TRUE(Eventually([&] { return Shown().empty(); }));
+    Shell(std::string(control) + " start");
+    EXPECT_TRUE(Eventually([&] { return Shown() == before; }, 10s)) << Shown();
 }
 
 }  // namespace

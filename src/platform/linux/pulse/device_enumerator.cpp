@@ -6,8 +6,10 @@
 // GetDefaultAudioEndpoint (the server's default sink or source, the same for
 // every role); GetDevice by id; Register/UnregisterEndpointNotificationCallback.
 // Maps to: the layer's mirror of the server, so no call waits for the server;
-// creating the enumerator connects (or fails with AUDCLNT_E_SERVICE_NOT_RUNNING
-// when no server answers).
+// creating the enumerator connects. As on Windows, where the enumerator does
+// not need the audio service running, it is created without a server too: the
+// lists stay empty and the added endpoints are reported once one comes. It
+// fails with AUDCLNT_E_SERVICE_NOT_RUNNING only when the server refuses us.
 // Cannot: a separate communications default (the server has one default per
 // direction); while the server is away, the lists are empty and there are no
 // defaults.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
@@ -21,7 +22,9 @@ namespace {
 constexpr auto connectTimeout = std::chrono::seconds(3);
 constexpr auto callTimeout = std::chrono::seconds(2);
 constexpr int firstRetryMs = 100;
-constexpr int longestRetryMs = 2000;
+// A server that comes back (a restart, a late start at login) is found within
+// this; a try costs a failed connect on a local socket.
+constexpr int longestRetryMs = 500;
 constexpr HRESULT timeoutResult = HRESULT_FROM_WIN32(1460);  // ERROR_TIMEOUT
 
 constexpr ERole roles[] = {eConsole, eMultimedia, eCommunications};
@@ -96,6 +99,13 @@ float VolumeScalar(const pa_cvolume& volume) {
     return std::min(scalar, 1.0f);
 }
 
+// The first connection's failures that mean no server is there (yet): nothing
+// listens on the socket, or it died or stalled while we connected.
+bool ServerMissing(int error) {
+    return error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_NOENTITY ||
+           error == PA_ERR_TIMEOUT || error == PA_ERR_CONNECTIONTERMINATED;
+}
+
 std::wstring Description(const char* description, const char* name) {
     return WideFromUtf8(description != nullptr && *description != '\0' ? description : name);
 }
@@ -151,18 +161,34 @@ PulseServer::~PulseServer() {
     pa_threaded_mainloop_free(loop);
 }
 
+// No server yet, or one that has not answered yet, is waited for in the
+// background (the lists are empty until it comes); a server that refuses us
+// is a failure.
 HRESULT PulseServer::Start() {
     if (pa_threaded_mainloop_start(loop) < 0) return AUDCLNT_E_SERVICE_NOT_RUNNING;
     {
         LoopLock lock(loop);
         Connect();
     }
-    std::unique_lock<std::mutex> lock(mutex);
-    const bool answered =
+    {
+        std::unique_lock<std::mutex> lock(mutex);
         linkChanged.wait_for(lock, connectTimeout, [&] { return link != Link::connecting; });
-    if (answered && link == Link::ready) return S_OK;
-    link = Link::failed;  // the destructor tears down what was started
-    return AUDCLNT_E_SERVICE_NOT_RUNNING;
+    }
+    // Both locks: the main loop cannot lose or finish the connection meanwhile.
+    {
+        LoopLock loopLock(loop);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (link == Link::ready) return S_OK;
+        if (link == Link::failed && !ServerMissing(firstError)) {
+            return AUDCLNT_E_SERVICE_NOT_RUNNING;  // the destructor tears down what was started
+        }
+        link = Link::lost;
+        // A connect still under way retries by itself should it fail.
+        if (context == nullptr) ScheduleReconnect();
+    }
+    std::printf("Waiting for a sound server: the lists fill once PulseAudio or PipeWire runs.\n");
+    std::fflush(stdout);
+    return S_OK;
 }
 
 bool PulseServer::ContextReady() const {
@@ -222,6 +248,9 @@ void PulseServer::OnContextState(pa_context* context, void* userdata) {
     }
 }
 
+// The changes seen while the lists came in go out together, once the mirror
+// is whole and calls are answered: a client that rebuilds on the first of them
+// sees every device and the defaults.
 void PulseServer::SyncDone() {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -229,12 +258,18 @@ void PulseServer::SyncDone() {
     }
     linkChanged.notify_all();
     retryDelayMs = 0;
+    notifications.Post(std::move(heldEvents));
+    heldEvents.clear();
     ReconcilePeakStreams();  // reopens the meters that were read before a reconnection
 }
 
 // Idempotent: a failing connect may report the failure twice.
 void PulseServer::LoseConnection() {
+    // What the lost connection's lists brought is taken back by the removals below.
+    syncPending = 0;
+    heldEvents.clear();
     if (context != nullptr) {
+        if (firstError == PA_OK) firstError = pa_context_errno(context);
         pa_context_set_state_callback(context, nullptr, nullptr);
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
         ReapLater(context);
@@ -569,6 +604,10 @@ std::shared_ptr<Endpoint> PulseServer::DefaultLocked(EDataFlow flow) {
 }
 
 void PulseServer::Publish(Events& events) {
+    if (syncPending > 0) {
+        heldEvents.insert(heldEvents.end(), events.begin(), events.end());
+        return;
+    }
     notifications.Post(std::move(events));
 }
 

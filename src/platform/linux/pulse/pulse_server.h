@@ -10,9 +10,10 @@
 // notification dispatcher, which calls the clients from its own thread.
 //
 // When the server goes away the layer reports every endpoint removed, then
-// reconnects by itself with a growing delay (up to two seconds); once the
-// mirror is filled again it reports the endpoints added. It never starts a
-// sound server itself.
+// reconnects by itself with a growing delay (up to half a second); once the
+// mirror is filled again it reports the endpoints added, all at once. With no
+// server at start it prints one line and connects the same way once one
+// comes. It never starts a sound server itself.
 //
 // Threads and locks: the main loop's lock is taken before the mirror's mutex,
 // never after it. The main loop thread never waits for another thread; the
@@ -45,8 +46,9 @@ struct EndpointView {
 
 class PulseServer {
   public:
-    // The process's connection, connecting first when there is none; null
-    // with AUDCLNT_E_SERVICE_NOT_RUNNING when no server answers in time.
+    // The process's connection, connecting first when there is none. With no
+    // server (yet) it waits for one in the background; null with
+    // AUDCLNT_E_SERVICE_NOT_RUNNING only when the server refuses us.
     static std::shared_ptr<PulseServer> Acquire(HRESULT* result);
 
     PulseServer();
@@ -143,6 +145,8 @@ class PulseServer {
     pa_time_event* peakTimer = nullptr;
     int retryDelayMs = 0;
     int syncPending = 0;
+    Events heldEvents;       // published by SyncDone
+    int firstError = PA_OK;  // why the first connection failed
     bool reapScheduled = false;
     std::vector<pa_context*> deadContexts;
     std::vector<pa_stream*> deadStreams;
