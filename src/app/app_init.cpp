@@ -12,6 +12,7 @@
 #include "desktop/settings_file.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
+#include "platform/power_events.h"
 #include "platform/system.h"
 #include "ui/fonts.h"
 #include "util/check_result.h"
@@ -65,6 +66,8 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
                          IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&audio.enumerator));
     CheckResult(created, "Failed to set up audio device enumerator: ");
     audio.listener = new AudioNotificationListener(appData.audioData);
+    // After a wake from sleep the endpoints are read again, as after a change.
+    WatchForResume([](void* model) { static_cast<AudioData*>(model)->stale.Set(); }, &audio);
     if (audio.enumerator == nullptr) return;  // no enumerator: run with empty lists
     CheckResult(audio.enumerator->RegisterEndpointNotificationCallback(audio.listener),
                 "Failed to register audio notification listener: ");
