@@ -117,6 +117,15 @@ without_a_notification_server_one_line_says_so)
   press_and_expect $next_playback sink ovq_sink_3
   [ "$(grep -c '^No notification server' "$work/out")" -eq 1 ] || fail "not one line about it"
   ;;
+in_a_wayland_session_one_line_says_hotkeys_are_unavailable)
+  # The X server stays: what counts is that the session says it is Wayland's.
+  export WAYLAND_DISPLAY=wayland-oviquel-test
+  start_program
+  wait_for_window
+  [ "$(grep -c '^Global hotkeys are unavailable in this session' "$work/out")" -eq 1 ] ||
+    fail "not one line about the session"
+  ! "$grabber" held F11 control+shift || fail "the program took a combination all the same"
+  ;;
 *)
   echo "unknown case $case" >&2
   exit 2

@@ -4,6 +4,7 @@
 // headless over the audio double with the same endpoints; the screenshot is
 // compared with that frame rendered in software.
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -246,7 +247,42 @@ TEST_F(Interface, ScreenshotShowsBothWindowsWithEveryEndpointName) {
     }
 }
 
+// A notification server of the tests' own on the session bus, for as long as
+// it lives; Notify calls are read back as "REPLACES ID SUMMARY|BODY" lines.
+class NotificationServer {
+  public:
+    NotificationServer()
+        : log(fs::temp_directory_path() / ("oviquel-notify-" + std::to_string(getpid()))) {
+        pid = RunCommand(std::string(OVIQUEL_NOTIFICATION_SERVER) + " >" + log.string() +
+                         " 2>&1 & echo $!");
+        ready = WaitUntil([&] { return Lines().size() >= 1; });
+    }
+    ~NotificationServer() {
+        RunCommand("kill " + pid);
+        fs::remove(log);
+    }
+    // The Notify lines so far.
+    std::vector<std::string> Notifications() const {
+        std::vector<std::string> lines = Lines();
+        if (!lines.empty()) lines.erase(lines.begin());  // "ready"
+        return lines;
+    }
+    bool ready = false;
+
+  private:
+    std::vector<std::string> Lines() const {
+        std::ifstream in(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    fs::path log;
+    std::string pid;
+};
+
 TEST_F(Interface, DefaultButtonMakesThatSinkTheServersDefaultAndItsDotFollows) {
+    NotificationServer notifications;
+    ASSERT_TRUE(notifications.ready);
     Replica replica(sinks, sources);
     ASSERT_TRUE(SettlesAt(replica.Height()));
     program->MoveAway();
@@ -272,6 +308,14 @@ TEST_F(Interface, DefaultButtonMakesThatSinkTheServersDefaultAndItsDotFollows) {
         const float* p = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
         return p[2] > 0.75f && p[0] < 0.3f && p[1] < 0.3f;
     }));
+
+    // A switch made in the window is announced by nothing: the first
+    // notification is that of the hotkey pressed after it.
+    const int next = target % 3 + 1;
+    RunCommand("xdotool key ctrl+shift+F11");
+    EXPECT_TRUE(WaitUntil([&] { return !notifications.Notifications().empty(); }));
+    EXPECT_EQ(notifications.Notifications(),
+              std::vector<std::string>{"0 1 Playback|Test Sink " + std::to_string(next)});
 }
 
 TEST_F(Interface, DraggingASliderChangesThatSinksVolume) {

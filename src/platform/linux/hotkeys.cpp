@@ -213,8 +213,7 @@ bool StartHotkeys(GLFWwindow*, HotkeyHandler handler, void* user) {
     if (WaylandSession()) {
         std::printf(
             "Global hotkeys are unavailable in this session: a Wayland desktop does not let "
-            "programs take key combinations; bind them in the desktop's own keyboard "
-            "settings.\n");
+            "programs take key combinations for themselves.\n");
         std::fflush(stdout);
         return false;
     }
