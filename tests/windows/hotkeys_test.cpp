@@ -1,7 +1,12 @@
 // The hotkeys of the Windows build under Wine: RegisterHotKey takes the
 // default combinations for the program's window, one that another window
 // holds is reported, and a WM_HOTKEY message runs its action, here a switch
-// of the default playback device through the audio double.
+// of the default playback device through the audio double, announced by the
+// tray icon's balloon. The balloon call is seen by pointing this module's
+// import of Shell_NotifyIconW at a recorder.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -10,7 +15,37 @@
 #include "desktop/hotkey_actions.h"
 #include "support/fake_audio_system.h"
 
+// The import table's entry through which every call of this module goes.
+extern "C" void* __imp_Shell_NotifyIconW;
+
 namespace {
+
+struct NotifyCall {
+    DWORD message;
+    NOTIFYICONDATAW data;
+};
+std::vector<NotifyCall> notifyCalls;
+
+BOOL WINAPI RecordNotifyIcon(DWORD message, PNOTIFYICONDATAW data) {
+    notifyCalls.push_back({message, *data});
+    return TRUE;
+}
+
+// Points the import at the recorder for as long as it lives.
+class NotifyIconRecorder {
+  public:
+    NotifyIconRecorder() { Point(reinterpret_cast<void*>(RecordNotifyIcon)); }
+    ~NotifyIconRecorder() { Point(original); }
+
+  private:
+    void Point(void* to) {
+        DWORD protection = 0;
+        VirtualProtect(&__imp_Shell_NotifyIconW, sizeof(void*), PAGE_READWRITE, &protection);
+        __imp_Shell_NotifyIconW = to;
+        VirtualProtect(&__imp_Shell_NotifyIconW, sizeof(void*), protection, &protection);
+    }
+    void* original = __imp_Shell_NotifyIconW;
+};
 
 FakeEndpoint Endpoint(const std::wstring& id) {
     FakeEndpoint endpoint;
@@ -60,6 +95,7 @@ TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
 
         // An id the program never registered changes nothing; the next
         // playback device's does, once GLFW's loop takes the message.
+        NotifyIconRecorder recorder;
         PostMessageW(drawData.hwnd, WM_HOTKEY, 9, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F1));
         PostMessageW(drawData.hwnd, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F11));
         glfwPollEvents();
@@ -68,6 +104,15 @@ TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
         EXPECT_EQ(switches[0].id, L"b");
         EXPECT_EQ(switches[0].role, eConsole);
         EXPECT_TRUE(audio.playbackDevices[1].isDefaultConsole);
+        ASSERT_EQ(notifyCalls.size(), 1u);
+        const NOTIFYICONDATAW& balloon = notifyCalls[0].data;
+        EXPECT_EQ(notifyCalls[0].message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_EQ(balloon.uFlags, static_cast<UINT>(NIF_INFO));
+        EXPECT_EQ(balloon.hWnd, drawData.hwnd);
+        EXPECT_EQ(balloon.uID, 420u);
+        EXPECT_EQ(balloon.dwInfoFlags & NIIF_ICON_MASK, static_cast<DWORD>(NIIF_INFO));
+        EXPECT_EQ(std::wstring(balloon.szInfoTitle), L"Playback");
+        EXPECT_EQ(std::wstring(balloon.szInfo), L"Name b");
 
         RemoveHotkeys();
         // Let go: the other window can have what the program held.
