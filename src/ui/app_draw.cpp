@@ -22,6 +22,7 @@
 #include "ui/fonts.h"
 #include "ui/hotkeys_editor.h"
 #include "ui/menu_bar.h"
+#include "window/window_events.h"
 
 namespace {
 
@@ -57,17 +58,45 @@ GLFWmonitor* MonitorOf(GLFWwindow* window, bool docked) {
     return primary;
 }
 
+// Where the window stands: its monitor's work area and its frame. Each of
+// these is a round trip to the X server, and a frame with a moving meter must
+// ask the server nothing, so they are asked again only after the window
+// moved, was resized or gained the focus, a monitor came or went, or the mode
+// changed.
+struct Placement {
+    bool known = false;
+    int workX = 0, workY = 0, workWidth = 0, workHeight = 0;
+    int frameTop = 0, frameBottom = 0;
+    // What it was asked for.
+    bool docked = false;
+    unsigned changes = 0;  // WindowEvents::PlacementChanges() then
+};
+
+// The UI thread's only; one window.
+Placement placement;
+
+void UpdatePlacement(GLFWwindow* window, bool docked) {
+    const unsigned changes = WindowEvents::PlacementChanges();
+    if (changes != 0 && placement.changes == changes && placement.docked == docked) return;
+    placement = {};
+    placement.docked = docked;
+    placement.changes = changes;
+    GLFWmonitor* monitor = MonitorOf(window, docked);
+    if (monitor == nullptr) return;  // no monitor connected: no work area
+    glfwGetMonitorWorkarea(monitor, &placement.workX, &placement.workY, &placement.workWidth,
+                           &placement.workHeight);
+    int left = 0, right = 0;
+    glfwGetWindowFrameSize(window, &left, &placement.frameTop, &right, &placement.frameBottom);
+    placement.known = true;
+}
+
 // The height the interface may take: its monitor's work area, less the
 // window's frame (a docked window has none).
 float HeightLimit(GLFWwindow* window, bool docked) {
     if (window == nullptr) return FLT_MAX;  // drawn headless
-    GLFWmonitor* monitor = MonitorOf(window, docked);
-    if (monitor == nullptr) return FLT_MAX;
-    int x = 0, y = 0, width = 0, height = 0;
-    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
-    int left = 0, top = 0, right = 0, bottom = 0;
-    glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
-    return static_cast<float>(height - top - bottom);
+    UpdatePlacement(window, docked);
+    if (!placement.known) return FLT_MAX;
+    return static_cast<float>(placement.workHeight - placement.frameTop - placement.frameBottom);
 }
 
 // Rebuilds the lists when the listener marked them stale and the rebuild is
@@ -80,14 +109,22 @@ void RebuildStaleLists(DrawData& drawData, AudioData& audio) {
     }
 }
 
+// Moved only when the place it should have changed, or was looked up again:
+// each move is a request to the X server, and the window manager's to handle.
 void PinToWorkAreaCorner(DrawData& drawData) {
-    // With no monitor connected there is no work area to pin to.
-    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    if (monitor == nullptr) return;
-    int x = 0, y = 0, width = 0, height = 0;
-    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+    static WindowPosition pinned = {};
+    static unsigned pinnedFor = 0;  // the placement's changes
+    UpdatePlacement(drawData.window, true);
+    if (!placement.known) return;
     const WindowPosition position =
-        DockedWindowPosition(x, y, width, height, drawData.width, drawData.height);
+        DockedWindowPosition(placement.workX, placement.workY, placement.workWidth,
+                             placement.workHeight, drawData.width, drawData.height);
+    if (pinnedFor != 0 && pinnedFor == placement.changes && position.x == pinned.x &&
+        position.y == pinned.y) {
+        return;
+    }
+    pinned = position;
+    pinnedFor = placement.changes;
     glfwSetWindowPos(drawData.window, position.x, position.y);
 }
 

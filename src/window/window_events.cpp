@@ -51,6 +51,8 @@ WindowEvents::WindowEvents(GLFWwindow* glfwWindow) : window(glfwWindow) {
 
     previousFramebufferSize = glfwSetFramebufferSizeCallback(window, OnFramebufferSize);
     previousWindowSize = glfwSetWindowSizeCallback(window, OnWindowSize);
+    previousWindowPos = glfwSetWindowPosCallback(window, OnWindowPos);
+    previousMonitor = glfwSetMonitorCallback(OnMonitor);
     previousIconify = glfwSetWindowIconifyCallback(window, OnIconify);
     previousFocus = glfwSetWindowFocusCallback(window, OnFocus);
     previousCursorEnter = glfwSetCursorEnterCallback(window, OnCursorEnter);
@@ -59,8 +61,9 @@ WindowEvents::WindowEvents(GLFWwindow* glfwWindow) : window(glfwWindow) {
 }
 
 // The window's callbacks are left as they are: the window is destroyed next,
-// and no events are handled before that.
+// and no events are handled before that. The monitor callback is GLFW's own.
 WindowEvents::~WindowEvents() {
+    glfwSetMonitorCallback(previousMonitor);
     for (GLFWcursor* cursor : cursors) glfwDestroyCursor(cursor);
     installed = nullptr;
 }
@@ -76,6 +79,23 @@ void WindowEvents::OnWindowSize(GLFWwindow* window, int width, int height) {
     if (installed == nullptr) return;
     if (installed->previousWindowSize) installed->previousWindowSize(window, width, height);
     installed->size = {width, height};
+    installed->placementChanges++;
+}
+
+void WindowEvents::OnWindowPos(GLFWwindow* window, int x, int y) {
+    if (installed == nullptr) return;
+    if (installed->previousWindowPos) installed->previousWindowPos(window, x, y);
+    installed->placementChanges++;
+}
+
+void WindowEvents::OnMonitor(GLFWmonitor* monitor, int event) {
+    if (installed == nullptr) return;
+    if (installed->previousMonitor) installed->previousMonitor(monitor, event);
+    installed->placementChanges++;
+}
+
+unsigned WindowEvents::PlacementChanges() {
+    return installed != nullptr ? installed->placementChanges : 0;
 }
 
 void WindowEvents::OnIconify(GLFWwindow* window, int iconified) {
@@ -88,6 +108,7 @@ void WindowEvents::OnFocus(GLFWwindow* window, int focused) {
     if (installed == nullptr) return;
     if (installed->previousFocus) installed->previousFocus(window, focused);
     installed->focused = focused == GLFW_TRUE;
+    if (installed->focused) installed->placementChanges++;
 }
 
 void WindowEvents::OnCursorEnter(GLFWwindow* window, int entered) {

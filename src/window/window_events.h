@@ -20,6 +20,7 @@
 
 struct GLFWwindow;
 struct GLFWcursor;
+struct GLFWmonitor;
 
 // Installs its callbacks on the window after ImGui's GLFW backend has
 // installed its own; each calls the callback it took the place of first.
@@ -40,9 +41,17 @@ class WindowEvents {
     WindowSize Size() const { return size; }
     bool Iconified() const { return iconified; }
 
+    // Counts the events after which where the window stands may have
+    // changed: a move, a resize, a monitor connected or gone, the focus
+    // gained. What depends on the monitor's work area is looked up again
+    // when the count moves, not on every frame. 0 when none is installed.
+    static unsigned PlacementChanges();
+
   private:
     static void OnFramebufferSize(GLFWwindow* window, int width, int height);
     static void OnWindowSize(GLFWwindow* window, int width, int height);
+    static void OnWindowPos(GLFWwindow* window, int x, int y);
+    static void OnMonitor(GLFWmonitor* monitor, int event);
     static void OnIconify(GLFWwindow* window, int iconified);
     static void OnFocus(GLFWwindow* window, int focused);
     static void OnCursorEnter(GLFWwindow* window, int entered);
@@ -60,6 +69,7 @@ class WindowEvents {
     bool pointerInside = false;
     double pointerX = 0.0, pointerY = 0.0;
     bool pressed[5] = {};  // since the last frame, however short the press
+    unsigned placementChanges = 1;
     double lastFrameTime = 0.0;
 
     static constexpr int noShape = -2;  // ImGuiMouseCursor_None is -1
@@ -69,6 +79,8 @@ class WindowEvents {
     // What each callback took the place of.
     void (*previousFramebufferSize)(GLFWwindow*, int, int) = nullptr;
     void (*previousWindowSize)(GLFWwindow*, int, int) = nullptr;
+    void (*previousWindowPos)(GLFWwindow*, int, int) = nullptr;
+    void (*previousMonitor)(GLFWmonitor*, int) = nullptr;
     void (*previousIconify)(GLFWwindow*, int) = nullptr;
     void (*previousFocus)(GLFWwindow*, int) = nullptr;
     void (*previousCursorEnter)(GLFWwindow*, int) = nullptr;
