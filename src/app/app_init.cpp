@@ -2,6 +2,8 @@
 // success of an earlier one; each failure prints its line and start goes on.
 #include <string>
 
+#include <imgui.h>
+
 #include "app/app_init.h"
 #include "audio/audio_notification_listener.h"
 #include "desktop/autostart.h"
@@ -33,6 +35,9 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     const ProgramFiles files = FindProgramFiles(converted != 0 ? utf8Directory : "");
     LoadFonts(files.fontFolder.empty() ? nullptr : files.fontFolder.c_str());
     appData.settingsFile = files.settingsFile;
+
+    // And the keyboard: Tab, the arrows, Space and Enter reach every control.
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
 
     // 3. to 6. Window icons, tray icon, its hook, the window callbacks.
     SetWindowIcons(drawData);

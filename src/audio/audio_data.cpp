@@ -2,6 +2,7 @@
 #include "audio/audio_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <sstream>
 
@@ -186,6 +187,14 @@ float ReadVolume(const AudioDevice& device) {
     return level;
 }
 
+bool ReadMute(const AudioDevice& device) {
+    BOOL muted = FALSE;
+    if (device.endpointVolume == nullptr || FAILED(device.endpointVolume->GetMute(&muted))) {
+        return false;
+    }
+    return muted != FALSE;
+}
+
 bool VolumeChanged(float readLevel, float sliderLevel) {
     return !(sliderLevel == readLevel);
 }
@@ -194,4 +203,29 @@ void WriteVolume(const AudioDevice& device, float level) {
     if (device.endpointVolume == nullptr) return;
     CheckResult(device.endpointVolume->SetMasterVolumeLevelScalar(level, nullptr),
                 "Failed to set volume level: ");
+}
+
+void WriteMute(const AudioDevice& device, bool muted) {
+    if (device.endpointVolume == nullptr) return;
+    CheckResult(device.endpointVolume->SetMute(muted ? TRUE : FALSE, nullptr),
+                "Failed to set mute: ");
+}
+
+float ShownVolume(float level) {
+    return std::min(level, 1.0f);
+}
+
+void StepVolume(const AudioDevice& device, float step) {
+    const float shown = ShownVolume(ReadVolume(device));
+    const float stepped = std::clamp(shown + step, 0.0f, 1.0f);
+    // An unreadable level (NaN) gives nothing to step from.
+    if (std::isnan(stepped) || stepped == shown) return;
+    WriteVolume(device, stepped);
+}
+
+const AudioDevice* DefaultPlaybackDevice(const AudioData& audio) {
+    for (const AudioDevice& device : audio.playbackDevices) {
+        if (device.isDefaultConsole && device.state == DEVICE_STATE_ACTIVE) return &device;
+    }
+    return nullptr;
 }

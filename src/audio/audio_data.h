@@ -46,12 +46,28 @@ class AudioData {
     void SetDefaultDevice(LPCWSTR id, ERole role);
 };
 
-// A record's per-frame readings and its one write. The caller holds the
+// A record's per-frame readings and its writes. The caller holds the
 // model's lock while it uses the record. A record without the interface
-// reads 0.0 and writes nothing; a failed read gives 0.0 and prints nothing.
+// reads 0.0 (not muted) and writes nothing; a failed read gives 0.0 (not
+// muted) and prints nothing. The volume may read above 1.0 where the system
+// allows boosting (the Linux sound server), never on Windows.
 float ReadPeak(const AudioDevice& device);
 float ReadVolume(const AudioDevice& device);
+bool ReadMute(const AudioDevice& device);
 void WriteVolume(const AudioDevice& device, float level);
+void WriteMute(const AudioDevice& device, bool muted);
 // Whether the slider moved the level read this frame: a write is due only
 // then. A NaN on either side counts as a change.
 bool VolumeChanged(float readLevel, float sliderLevel);
+
+// The level a slider shows: a boosted volume shows as a full slider.
+float ShownVolume(float level);
+// One step of the wheel, the arrow keys or the tray icon's scroll: the shown
+// level moved by step and clamped to 0..1. A step that leaves the shown level
+// where it was (up on a full or boosted slider) writes nothing, so a boost
+// is never cut by a step up.
+void StepVolume(const AudioDevice& device, float step);
+
+// The active record that is the default playback device (console role), or
+// null. The caller holds the model's lock while it uses the record.
+const AudioDevice* DefaultPlaybackDevice(const AudioData& audio);

@@ -1,18 +1,20 @@
 // The draw callback: each frame, the menu bar, the "Playback" window and under
 // it the "Recording" window, all as wide as the host window, whose height then
-// follows them. While the window is iconified nothing is drawn and the frame
-// waits for the next event instead.
+// follows them; Escape puts the window away. While the window is iconified
+// nothing is drawn and the frame waits for the next event instead.
 #include "ui/app_draw.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>  // the window with the keyboard focus
 
 #include "audio/device_lock.h"
 #include "desktop/settings_file.h"
@@ -143,6 +145,30 @@ std::vector<std::string> NamesBeyondAscii(AudioData& audio) {
     return names;
 }
 
+// Escape belongs to ImGui while it has something to close with it: a menu
+// open, a control in use (a slider being typed into). Read at the end of a
+// frame for the next, since by the time the frame is drawn ImGui has already
+// closed what the key closed.
+bool EscapeIsImGuis() {
+    return ImGui::IsAnyItemActive() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+}
+
+// The keyboard works on the rows at once: from the first start, when the
+// window comes back (from the tray icon, the taskbar), after the "Docked"
+// switch gave the focus to the frame's implicit window. The windows take
+// ImGui's focus when they show again, the last one drawn winning, hence this
+// after both.
+void FocusPlaybackWhenNothingHasTheKeyboard() {
+    const ImGuiWindow* focused = ImGui::GetCurrentContext()->NavWindow;
+    const bool deviceWindow =
+        focused != nullptr && (std::strcmp(focused->Name, playbackTitle) == 0 ||
+                               std::strcmp(focused->Name, recordingTitle) == 0);
+    if (focused == nullptr || focused == ImGui::GetCurrentWindow() ||
+        (deviceWindow && focused->Appearing)) {
+        ImGui::SetWindowFocus(playbackTitle);
+    }
+}
+
 }  // namespace
 
 bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
@@ -164,6 +190,12 @@ void AppDraw(DrawData& drawData, ApplicationData& appData) {
 }
 
 void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLimit) {
+    // Kept in the frame's implicit window, where this runs.
+    ImGuiStorage& storage = *ImGui::GetStateStorage();
+    const ImGuiID escapeIsImGuisKey = ImGui::GetID("escape is ImGui's");
+    const bool escapeToUs = !storage.GetBool(escapeIsImGuisKey, false) &&
+                            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+
     AudioData& audio = *appData.audioData;
     const float width = ImGui::GetMainViewport()->Size.x;
     const float menuHeight = DrawMenuBar(drawData, appData).y;
@@ -183,6 +215,11 @@ void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLim
 
     drawData.height = recordingY + recordingHeight;
     DrawHotkeysEditor(appData);
+
+    FocusPlaybackWhenNothingHasTheKeyboard();
+    // As the "-" button: a docked window hides, an undocked one minimises.
+    if (escapeToUs) glfwIconifyWindow(drawData.window);
+    storage.SetBool(escapeIsImGuisKey, EscapeIsImGuis());
 }
 
 DeviceWindowHeights SplitDeviceWindowHeights(float room, float playbackFit, float recordingFit) {

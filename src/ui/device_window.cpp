@@ -1,5 +1,6 @@
 // One device window: a table with a row per endpoint of one list. An active
-// endpoint shows its name, its peak meter under a volume slider, and the two
+// endpoint shows its name, a mute toggle, its peak meter under a volume slider
+// (the wheel and Left/Right on the focused slider step it), and the two
 // buttons that make it the default; the current default's button gives way to
 // a coloured dot and an invisible placeholder, so the row keeps its layout.
 #include "ui/device_window.h"
@@ -9,6 +10,8 @@
 #include <cstdio>
 
 #include <imgui_internal.h>  // RenderTextEllipsis, RenderTextClipped
+
+#include <imgui_internal.h>  // the keyboard focus's move request
 
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
@@ -29,6 +32,17 @@ constexpr ImU32 levelColor = IM_COL32(200, 200, 255, 255);
 constexpr float trackThickness = 2.0f;
 constexpr float levelThickness = 3.0f;
 constexpr float meterInset = 3.0f;
+
+constexpr const char* mutePrefix = "bn_m_";
+constexpr const char* speakerGlyph = "\xEF\x8A\xA1";          // U+F2A1
+constexpr const char* speakerMutedGlyph = "\xEF\x8A\x9D";     // U+F29D
+constexpr const char* microphoneGlyph = "\xEE\xBD\x8F";       // U+EF4F
+constexpr const char* microphoneMutedGlyph = "\xEE\xBD\x91";  // U+EF51
+constexpr float mutedAlpha = 0.35f;
+
+constexpr float wheelStep = 0.02f;      // per notch
+constexpr float wheelFastStep = 0.10f;  // per notch with Shift
+constexpr float keyStep = 0.02f;        // per Left or Right
 
 constexpr const char* consolePrefix = "bn_d_";
 constexpr const char* consoleGlyph = "\xEE\xBE\x82";  // U+EF82
@@ -68,40 +82,144 @@ void DrawName(const std::string& name) {
     TooltipWhenHovered(begin, end);
 }
 
-// While the pointer is on the slider or drags it, the volume in percent.
-void DrawPercentOnSlider(float value) {
-    if (!ImGui::IsItemHovered() && !ImGui::IsItemActive()) return;
-    char text[16];
-    std::snprintf(text, sizeof(text), "%d%%", static_cast<int>(std::lround(value * 100.0f)));
+// While the pointer is on the slider or drags it, the volume in percent;
+// otherwise a boosted slider shows "+".
+void DrawPercentOnSlider(float value, bool boosted) {
+    char text[16] = "+";
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
+        std::snprintf(text, sizeof(text), "%d%%", static_cast<int>(std::lround(value * 100.0f)));
+    } else if (!boosted) {
+        return;
+    }
     ImGui::RenderTextClipped(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), text, nullptr,
                              nullptr, ImVec2(0.5f, 0.5f));
 }
 
-void DrawVolumeCell(const AudioDevice& device) {
-    const float peak = ReadPeak(device);
-    const float level = std::log10(peak * 9.0f + 1.0f);
+// Tab stops at every control of the rows, buttons too (ImGui's own Tab
+// stops only where text can be typed).
+bool TabStopButton(const char* label) {
+    ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);
+    const bool pressed = ImGui::SmallButton(label);
+    ImGui::PopItemFlag();
+    return pressed;
+}
 
+// Tab moves the keyboard focus from the focused control to the next one, and
+// the control it reaches gets the focus, shown, without being opened as a
+// text field. ImGui's own Tab goes from a focused control back to the first,
+// and opens a slider it reaches for typing.
+bool TabbingInThisWindow() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.NavMoveScoringItems && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0 &&
+           g.NavWindow == ImGui::GetCurrentWindow();
+}
+
+// Before the window's controls.
+void BeginTabbing() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (TabbingInThisWindow() && g.NavTabbingDir == 0 && g.NavId != 0) g.NavTabbingDir = +1;
+    if (g.NavActivateInputId != 0 && (g.NavActivateFlags & ImGuiActivateFlags_TryToPreserveState)) {
+        g.NavActivateInputId = 0;
+        g.NavDisableHighlight = false;
+    }
+}
+
+// After them: from a focused item that is no tab stop (a column header),
+// Tab goes to the first control.
+void EndTabbing() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (TabbingInThisWindow() && g.NavTabbingDir == +1 && g.NavTabbingCounter < 0 &&
+        g.NavMoveResultLocal.ID == 0) {
+        g.NavMoveResultLocal = g.NavTabbingResultFirst;
+    }
+}
+
+// The glyph follows the state; the ID does not, so a toggle made from the
+// keyboard keeps the focus on it.
+bool MuteToggle(const std::string& key, const char* glyph) {
+    ImGui::PushID((std::string(mutePrefix) + key).c_str());
+    const bool pressed = TabStopButton((std::string(glyph) + "###mute").c_str());
+    ImGui::PopID();
+    return pressed;
+}
+
+const char* MuteGlyph(EDataFlow flow, bool muted) {
+    if (flow == eCapture) return muted ? microphoneMutedGlyph : microphoneGlyph;
+    return muted ? speakerMutedGlyph : speakerGlyph;
+}
+
+// The colours go through the style's alpha, which dims a muted row.
+void DrawMeter(float peak, float width) {
+    const float level = std::log10(peak * 9.0f + 1.0f);
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     const ImVec2 cursor = ImGui::GetCursorScreenPos();
-    const float avail = ImGui::GetContentRegionAvail().x;
     const float x0 = cursor.x + meterInset;
     const float y = cursor.y + ImGui::GetFontSize() * 0.5f + 2.0f;
-    const float length = avail - 2.0f * meterInset;
-    drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + length, y), trackColor, trackThickness);
-    drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + level * length, y), levelColor, levelThickness);
+    const float length = width - 2.0f * meterInset;
+    drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + length, y), ImGui::GetColorU32(trackColor),
+                      trackThickness);
+    drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + level * length, y), ImGui::GetColorU32(levelColor),
+                      levelThickness);
+}
 
-    // Drawn after the meter, on a transparent frame, so the meter shows through.
+// A left or right move of the keyboard focus away from the focused slider
+// becomes a step of its volume instead.
+float KeyboardStep() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (!ImGui::IsItemFocused() || ImGui::IsItemActive() || !g.NavMoveSubmitted) return 0.0f;
+    if (g.NavMoveDir != ImGuiDir_Left && g.NavMoveDir != ImGuiDir_Right) return 0.0f;
+    ImGui::NavMoveRequestCancel();
+    return g.NavMoveDir == ImGuiDir_Right ? keyStep : -keyStep;
+}
+
+float WheelStep() {
+    ImGui::SetItemUsingMouseWheel();  // the window must not scroll as well
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!ImGui::IsItemHovered() || io.MouseWheel == 0.0f) return 0.0f;
+    return io.MouseWheel * (io.KeyShift ? wheelFastStep : wheelStep);
+}
+
+// Drawn after the meter, on a transparent frame, so the meter shows through.
+// A boosted level (above 1.0) shows as a full slider marked "+", with the
+// level on hover; pressing it without dragging writes nothing, so that a
+// click does not cut the boost.
+void DrawVolumeSlider(const AudioDevice& device, float width) {
     const float old = ReadVolume(device);
-    float value = old;
-    ImGui::SetNextItemWidth(avail);
+    const bool boosted = old > 1.0f;
+    const float shown = ShownVolume(old);
+    float value = shown;
+    ImGui::SetNextItemWidth(width);
     ImGui::PushID(device.device);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
     ImGui::SliderFloat("", &value, 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
-    DrawPercentOnSlider(value);
+    const bool pressedInPlace = ImGui::IsItemActive() &&
+                                ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+                                !ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+    const bool keepsBoost = boosted && (!ImGui::IsItemActive() || pressedInPlace);
+    DrawPercentOnSlider(keepsBoost ? old : value, boosted);
     ImGui::PopStyleColor();
     ImGui::PopID();
 
-    if (VolumeChanged(old, value)) WriteVolume(device, value);
+    // Written only when it moved; a NaN on either side counts as moved.
+    if (VolumeChanged(shown, value) && !keepsBoost) WriteVolume(device, value);
+
+    const float step = WheelStep() + KeyboardStep();
+    if (step != 0.0f) StepVolume(device, step);
+}
+
+// The mute toggle, then the meter under the volume slider in the rest of
+// the cell; both dimmed while muted.
+void DrawVolumeCell(const AudioDevice& device, EDataFlow flow, const std::string& key) {
+    const bool muted = ReadMute(device);
+    ImGui::AlignTextToFramePadding();  // the glyph level with the slider's middle
+    if (MuteToggle(key, MuteGlyph(flow, muted))) WriteMute(device, !muted);
+    ImGui::SameLine();
+
+    const float width = ImGui::GetContentRegionAvail().x;
+    if (muted) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * mutedAlpha);
+    DrawMeter(ReadPeak(device), width);
+    DrawVolumeSlider(device, width);
+    if (muted) ImGui::PopStyleVar();
 }
 
 // True when a default was switched: both lists have then been rebuilt, and
@@ -123,7 +241,7 @@ bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::st
 }
 
 // True when the row switched a default, which ends the row loop.
-bool DrawRow(ApplicationData& appData, const AudioDevice& device) {
+bool DrawRow(ApplicationData& appData, const AudioDevice& device, EDataFlow flow) {
     const std::string key = ToUtf8(device.id);
     const bool active = device.state == DEVICE_STATE_ACTIVE;
     if (!active && !appData.showDisabledDevices) return false;
@@ -135,7 +253,7 @@ bool DrawRow(ApplicationData& appData, const AudioDevice& device) {
     DrawCycleChoice(appData, key);
     ImGui::TableNextColumn();
     if (active) {
-        DrawVolumeCell(device);
+        DrawVolumeCell(device, flow, key);
     } else {
         // As tall as an active row, so that rows scroll at one pitch.
         ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
@@ -150,6 +268,7 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     // The rows are read in place while the notification threads may edit the
     // list, so the lock is held for the whole loop; it is recursive, which lets
     // SetDefaultDevice take it again when a row's button is clicked.
+    const EDataFlow flow = &devices == &appData.audioData->recordingDevices ? eCapture : eRender;
     DeviceLockGuard guard(appData.audioData->lock);
     std::vector<const AudioDevice*> shown;
     shown.reserve(devices.size());
@@ -164,7 +283,7 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     // be clipped to the shorter window that frame left.
     if (ImGui::GetScrollMaxY() <= 0.0f) {
         for (const AudioDevice* device : shown) {
-            if (DrawRow(appData, *device)) return;
+            if (DrawRow(appData, *device, flow)) return;
         }
         return;
     }
@@ -172,7 +291,7 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     clipper.Begin(static_cast<int>(shown.size()));
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
-            if (DrawRow(appData, *shown[static_cast<size_t>(row)])) return;
+            if (DrawRow(appData, *shown[static_cast<size_t>(row)], flow)) return;
         }
     }
 }
@@ -182,6 +301,7 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
 ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devices,
                         const char* title) {
     if (ImGui::Begin(title, nullptr, ImGuiWindowFlags_NoResize)) {
+        BeginTabbing();
         if (ImGui::BeginTable("DeviceTable", 3, tableFlags, ImVec2(0.0f, 0.0f), 0.0f)) {
             ImGui::TableSetupColumn("Devices", ImGuiTableColumnFlags_WidthStretch, 3.0f, 0);
             ImGui::TableSetupColumn("Volume", ImGuiTableColumnFlags_WidthStretch, 1.0f, 0);
@@ -194,6 +314,7 @@ ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devi
             DrawRows(appData, devices);
             ImGui::EndTable();
         }
+        EndTabbing();
     }
     const ImVec2 size = ImGui::GetWindowSize();
     ImGui::End();
@@ -212,7 +333,7 @@ bool IconButton(const std::string& prefix, const std::string& key, const char* g
     const std::string idText = prefix + key;
     if (visible) {
         ImGui::PushID(idText.c_str());
-        const bool pressed = ImGui::SmallButton(glyph);
+        const bool pressed = TabStopButton(glyph);
         if (tooltip != nullptr) TooltipWhenHovered(tooltip);
         ImGui::PopID();
         return pressed;

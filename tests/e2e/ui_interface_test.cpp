@@ -69,10 +69,27 @@ struct Replica {
         const ImGuiID pushed = HeadlessUi::PointerId(TableId(window), List(window)[row].device);
         return scene.ui.Locate(window, HeadlessUi::Id(pushed, ""));
     }
-    ImRect ConsoleButton(const char* window, size_t row) {
+    ImGuiID ConsoleButtonId(const char* window, size_t row) const {
         const std::string idText = "bn_d_" + ToUtf8(List(window)[row].id);
+        return HeadlessUi::Id(HeadlessUi::Id(TableId(window), idText.c_str()), consoleGlyph);
+    }
+    ImRect ConsoleButton(const char* window, size_t row) {
+        return scene.ui.Locate(window, ConsoleButtonId(window, row));
+    }
+    ImRect MuteToggle(const char* window, size_t row) {
+        const std::string idText = "bn_m_" + ToUtf8(List(window)[row].id);
         return scene.ui.Locate(
-            window, HeadlessUi::Id(HeadlessUi::Id(TableId(window), idText.c_str()), consoleGlyph));
+            window, HeadlessUi::Id(HeadlessUi::Id(TableId(window), idText.c_str()), "###mute"));
+    }
+    // How many presses of Tab, from the start, give the item the keyboard focus.
+    int TabsTo(ImGuiID id) {
+        ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+        scene.ui.Settle();
+        for (int tabs = 0; tabs < 30; ++tabs) {
+            if (ImGui::GetCurrentContext()->NavId == id) return tabs;
+            scene.ui.PressKey(ImGuiKey_Tab);
+        }
+        return -1;
     }
     // Where a row's name is drawn.
     ImRect Name(const char* window, size_t row) {
@@ -162,6 +179,7 @@ class Interface : public testing::Test {
         RunCommand("pactl set-default-sink " + defaultSink);
         for (int i = 1; i <= 3; ++i) {
             RunCommand("pactl set-sink-volume ovq_sink_" + std::to_string(i) + " 100%");
+            RunCommand("pactl set-sink-mute ovq_sink_" + std::to_string(i) + " 0");
         }
     }
 
@@ -219,6 +237,21 @@ class Interface : public testing::Test {
             if (match[row] == replicaRow) return row;
         }
         return match.size();
+    }
+
+    // The row of the screen that shows the server's sink n ("Test Sink n"),
+    // once the window has settled; sinks.size() when none does.
+    size_t ScreenRowOfSink(Replica& replica, size_t n) {
+        if (!SettlesAt(replica.Height())) return sinks.size();
+        program->MoveAway();
+        return RowOf(
+            MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow),
+            n - 1);
+    }
+
+    static std::string SinkMute(const std::string& sink) {
+        const std::string out = RunCommand("pactl get-sink-mute " + sink);  // "Mute: yes"
+        return out.substr(out.find(' ') + 1);
     }
 
     static int SinkVolume(const std::string& sink) {
@@ -320,12 +353,8 @@ TEST_F(Interface, DefaultButtonMakesThatSinkTheServersDefaultAndItsDotFollows) {
 
 TEST_F(Interface, DraggingASliderChangesThatSinksVolume) {
     Replica replica(sinks, sources);
-    ASSERT_TRUE(SettlesAt(replica.Height()));
-    program->MoveAway();
-    const std::vector<size_t> match =
-        MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
-    const size_t row = RowOf(match, 2);  // "Test Sink 3"
-    ASSERT_LT(row, match.size());
+    const size_t row = ScreenRowOfSink(replica, 3);
+    ASSERT_LT(row, sinks.size());
     const ImRect slider = replica.Slider(playbackWindow, row);
     const int before = SinkVolume("ovq_sink_3");
     ASSERT_EQ(before, 100);
@@ -341,6 +370,99 @@ TEST_F(Interface, DraggingASliderChangesThatSinksVolume) {
     EXPECT_LT(SinkVolume("ovq_sink_3"), before);
     EXPECT_EQ(SinkVolume("ovq_sink_1"), 100);
     EXPECT_EQ(SinkVolume("ovq_sink_2"), 100);
+}
+
+TEST_F(Interface, MuteToggleMutesThatSinkAndAMuteMadeElsewhereShowsOnIt) {
+    Replica replica(sinks, sources);
+    ASSERT_TRUE(SettlesAt(replica.Height()));
+    program->MoveAway();
+    const Image unmuted = ShotWithNamedRows(replica, {playbackWindow});
+    const std::vector<size_t> match = MatchRows(unmuted, replica, playbackWindow);
+    const size_t row = RowOf(match, 1);  // "Test Sink 2"
+    ASSERT_LT(row, match.size());
+    const ImRect toggle = replica.MuteToggle(playbackWindow, row);
+    const auto looksUnmuted = [&] {
+        return Difference(program->Screenshot(), toggle, unmuted, toggle.Min) < sameName;
+    };
+
+    program->Click(toggle.GetCenter().x, toggle.GetCenter().y);
+    EXPECT_TRUE(WaitUntil([&] { return SinkMute("ovq_sink_2") == "yes"; }));
+    EXPECT_EQ(SinkMute("ovq_sink_1"), "no");
+    EXPECT_EQ(SinkMute("ovq_sink_3"), "no");
+    program->MoveAway();
+    EXPECT_TRUE(WaitUntil([&] { return !looksUnmuted(); })) << "the toggle still shows unmuted";
+
+    RunCommand("pactl set-sink-mute ovq_sink_2 0");
+    EXPECT_TRUE(WaitUntil(looksUnmuted)) << "an unmute made elsewhere did not show";
+    RunCommand("pactl set-sink-mute ovq_sink_2 1");
+    EXPECT_TRUE(WaitUntil([&] { return !looksUnmuted(); })) << "a mute made elsewhere did not show";
+}
+
+TEST_F(Interface, WheelOverASliderStepsThatSinksVolume) {
+    Replica replica(sinks, sources);
+    const size_t row = ScreenRowOfSink(replica, 3);
+    ASSERT_LT(row, sinks.size());
+    const ImRect slider = replica.Slider(playbackWindow, row);
+
+    program->MoveTo(slider.GetCenter().x, slider.GetCenter().y);
+    program->Wheel(false);
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 98; }))
+        << SinkVolume("ovq_sink_3");
+    program->Wheel(false);
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 96; }))
+        << SinkVolume("ovq_sink_3");
+    program->Wheel(true);
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 98; }))
+        << SinkVolume("ovq_sink_3");
+    EXPECT_EQ(SinkVolume("ovq_sink_1"), 100);
+    EXPECT_EQ(SinkVolume("ovq_sink_2"), 100);
+}
+
+TEST_F(Interface, TabAndSpaceMakeASinkTheDefault) {
+    Replica replica(sinks, sources);
+    ASSERT_TRUE(SettlesAt(replica.Height()));
+    program->MoveAway();
+    const std::vector<size_t> match =
+        MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
+    const int target = defaultSink == "ovq_sink_2" ? 3 : 2;
+    const size_t row = RowOf(match, target - 1);
+    ASSERT_LT(row, match.size());
+    // The replica's rows laid out as on the screen, the default's buttons
+    // (no tab stops) included.
+    const size_t defaultRow = RowOf(match, std::stoul(defaultSink.substr(9)) - 1);
+    ASSERT_LT(defaultRow, match.size());
+    const std::wstring defaultId = replica.List(playbackWindow)[defaultRow].id;
+    replica.scene.system.SetDefault(eRender, eConsole, defaultId);
+    replica.scene.system.SetDefault(eRender, eCommunications, defaultId);
+    replica.scene.Refresh();
+    const int tabs = replica.TabsTo(replica.ConsoleButtonId(playbackWindow, row));
+    ASSERT_GT(tabs, 0);
+
+    program->Activate();
+    for (int i = 0; i < tabs; ++i) {
+        // Each Tab moves the focus highlight.
+        const Image before = program->Screenshot();
+        const ImRect whole(0, 0, 600, replica.Height());
+        ASSERT_TRUE(program->PressKeyUntil(
+            "Tab",
+            [&] { return Difference(program->Screenshot(), whole, before, whole.Min) > 0.0f; }))
+            << "Tab " << i + 1 << " of " << tabs << " showed nothing";
+    }
+    const std::string sink = "ovq_sink_" + std::to_string(target);
+    EXPECT_TRUE(program->PressKeyUntil(
+        "space", [&] { return RunCommand("pactl get-default-sink") == sink; }))
+        << RunCommand("pactl get-default-sink") << " after " << tabs << " tabs";
+}
+
+TEST_F(Interface, EscapeHidesTheDockedWindow) {
+    program = std::make_unique<RunningProgram>(
+        OVIQUEL_BIN_DIR, "[ApplicationSettings][ApplicationSettings]\ndocked=1\nautostart=0\n");
+    ASSERT_TRUE(program->HasWindow()) << program->Output();
+    WindowProbe probe;
+    ASSERT_TRUE(WaitUntil([&] { return probe.IsMapped(program->Id()); }));
+    program->Activate();
+    EXPECT_TRUE(program->PressKeyUntil("Escape", [&] { return !probe.IsMapped(program->Id()); }))
+        << "the docked window is still shown";
 }
 
 // A sink plugged in shows by itself in one more row; "Manual Refresh" is

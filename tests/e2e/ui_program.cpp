@@ -214,6 +214,16 @@ void RunningProgram::Press() const {
 void RunningProgram::Release() const {
     RunCommand("xdotool mouseup 1");
 }
+void RunningProgram::Wheel(bool up) const {
+    RunCommand(up ? "xdotool click 4" : "xdotool click 5");
+}
+bool RunningProgram::PressKeyUntil(const std::string& name,
+                                   const std::function<bool()>& seen) const {
+    RunCommand("xdotool keydown " + name);
+    const bool held = WaitUntil(seen);
+    RunCommand("xdotool keyup " + name);
+    return held;
+}
 
 std::string RunningProgram::StandardOutput() const {
     return ReadFile(directory + "/out");

@@ -56,6 +56,12 @@ class RunningProgram {
     void MoveAway() const;  // off the window, so nothing shows hovered
     void Press() const;
     void Release() const;
+    // The wheel turned one notch at the pointer: up, or down.
+    void Wheel(bool up) const;
+    // A key (an xdotool key name) held down in the focused window until
+    // seen(), then released; true if seen. The program sees the key only in
+    // a frame while it is down, and a frame shows what the key did.
+    bool PressKeyUntil(const std::string& name, const std::function<bool()>& seen) const;
     std::string StandardOutput() const;
     std::string Output() const;          // standard output, then standard error: for messages
     std::string Settings() const;        // the "imgui.ini" beside the executable

@@ -35,6 +35,7 @@ class PulseFrameWakeTest : public testing::Test {
         if (!loadedModule.empty()) Shell("pactl unload-module " + loadedModule);
         RestoreDefaults(savedSink, savedSource);
         Shell("pactl set-sink-volume ovq_sink_2 100%");
+        Shell("pactl set-sink-mute ovq_sink_2 0");
     }
 
     // As the loop does before it builds a frame: later changes wake it again.
@@ -94,19 +95,18 @@ TEST_P(PulseFrameWakeChangeTest, AChangeMadeElsewhereWakesTheLoop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, PulseFrameWakeChangeTest,
-    testing::Values(ChangeCase{"Volume",
-                               [](PulseFrameWakeTest&) {
-                                   Shell("pactl set-sink-volume ovq_sink_2 40%");
-                               }},
-                    ChangeCase{"Default",
-                               [](PulseFrameWakeTest& test) {
-                                   Shell("pactl set-default-sink " + test.OtherSink());
-                               }},
-                    ChangeCase{"DeviceAdded",
-                               [](PulseFrameWakeTest& test) {
-                                   test.loadedModule = Shell(
-                                       "pactl load-module module-null-sink sink_name=ovq_wake");
-                               }}),
+    testing::Values(
+        ChangeCase{"Volume",
+                   [](PulseFrameWakeTest&) { Shell("pactl set-sink-volume ovq_sink_2 40%"); }},
+        ChangeCase{"Mute", [](PulseFrameWakeTest&) { Shell("pactl set-sink-mute ovq_sink_2 1"); }},
+        ChangeCase{
+            "Default",
+            [](PulseFrameWakeTest& test) { Shell("pactl set-default-sink " + test.OtherSink()); }},
+        ChangeCase{"DeviceAdded",
+                   [](PulseFrameWakeTest& test) {
+                       test.loadedModule =
+                           Shell("pactl load-module module-null-sink sink_name=ovq_wake");
+                   }}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PulseFrameWakeTest, ATonePlayingIntoAMeteredSinkWakesTheLoop) {

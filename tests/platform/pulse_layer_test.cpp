@@ -139,8 +139,9 @@ class PulseLayerTest : public testing::Test {
         RestoreDefaults(savedSink, savedSource);
         for (const Direction* direction : {&render, &capture}) {
             for (const Listed& listed : direction->listed) {
-                Shell(std::string("pactl set-") + direction->kind + "-volume " +
-                      Utf8FromWide(listed.id.substr(direction->prefix.size())) + " 100%");
+                const std::string name = Utf8FromWide(listed.id.substr(direction->prefix.size()));
+                Shell(std::string("pactl set-") + direction->kind + "-volume " + name + " 100%");
+                Shell(std::string("pactl set-") + direction->kind + "-mute " + name + " 0");
             }
         }
     }
@@ -262,6 +263,40 @@ TEST_P(PulseDirectionTest, VolumeScalarIsTheServersVolumeOverNorm) {
     for (float invalid : {-0.1f, 1.5f, std::nanf("")}) {
         EXPECT_EQ(volume->SetMasterVolumeLevelScalar(invalid, nullptr), E_INVALIDARG) << invalid;
     }
+}
+
+TEST_P(PulseDirectionTest, MuteIsTheServersAndABoostReadsAboveOne) {
+    const Direction& d = GetParam();
+    const std::wstring id = d.listed[0].id;
+    const std::string name = Utf8FromWide(id.substr(d.prefix.size()));
+    const auto command = [&](const char* verb, const char* what) {
+        return std::string("pactl ") + verb + "-" + d.kind + "-" + what + " " + name;
+    };
+    Ref<IAudioEndpointVolume> volume = Activate<IAudioEndpointVolume>(id, IID_IAudioEndpointVolume);
+    BOOL muted = TRUE;
+    ASSERT_EQ(volume->GetMute(&muted), S_OK);
+    EXPECT_EQ(muted, FALSE);
+
+    // Our write reads back at once, and the server agrees.
+    ASSERT_EQ(volume->SetMute(TRUE, nullptr), S_OK);
+    ASSERT_EQ(volume->GetMute(&muted), S_OK);
+    EXPECT_EQ(muted, TRUE);
+    EXPECT_TRUE(Eventually([&] { return Shell(command("get", "mute")) == "Mute: yes"; }));
+
+    // A change made elsewhere reaches the kept value.
+    Shell(command("set", "mute") + " 0");
+    EXPECT_TRUE(Eventually([&] {
+        volume->GetMute(&muted);
+        return muted == FALSE;
+    }));
+
+    // Boosted past 100 %, as the desktop's mixer allows: read as it is.
+    Shell(command("set", "volume") + " 150%");
+    float level = 0.0f;
+    EXPECT_TRUE(Eventually([&] {
+        volume->GetMasterVolumeLevelScalar(&level);
+        return std::abs(level - 1.5f) < 0.001f;
+    })) << level;
 }
 
 TEST_P(PulseDirectionTest, AddedRemovedAndDefaultChangesReachTheListener) {

@@ -119,8 +119,23 @@ class FakeVolume final : public FakeObject<IAudioEndpointVolume> {
     HRESULT STDMETHODCALLTYPE GetChannelVolumeLevelScalar(UINT, float*) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE SetMute(BOOL, LPCGUID) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetMute(BOOL*) override { return E_NOTIMPL; }
+
+    HRESULT STDMETHODCALLTYPE SetMute(BOOL muted, LPCGUID context) override {
+        std::lock_guard<std::mutex> guard(state->mutex);
+        state->muteWrites.push_back({endpoint->id, muted != FALSE, context == nullptr});
+        if (FAILED(endpoint->faults.writeMute)) return endpoint->faults.writeMute;
+        endpoint->muted = muted != FALSE;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetMute(BOOL* muted) override {
+        if (muted == nullptr) return E_POINTER;
+        std::lock_guard<std::mutex> guard(state->mutex);
+        if (FAILED(endpoint->faults.readMute)) return endpoint->faults.readMute;
+        *muted = endpoint->muted ? TRUE : FALSE;
+        return S_OK;
+    }
+
     HRESULT STDMETHODCALLTYPE GetVolumeStepInfo(UINT*, UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE VolumeStepUp(LPCGUID) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE VolumeStepDown(LPCGUID) override { return E_NOTIMPL; }

@@ -28,6 +28,7 @@ struct FakeAudioSystem::State {
 
     std::vector<EDataFlow> enumerations;
     std::vector<VolumeWrite> volumeWrites;
+    std::vector<MuteWrite> muteWrites;
     std::vector<DefaultSwitch> defaultSwitches;
     std::vector<std::wstring> finalReleases;
     std::atomic<int> liveObjects{0};

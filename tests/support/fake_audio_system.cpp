@@ -57,6 +57,17 @@ void FakeAudioSystem::SetPeak(const std::wstring& id, float peak) {
     if (auto endpoint = state->Find(id)) endpoint->peak = peak;
 }
 
+void FakeAudioSystem::SetMute(const std::wstring& id, bool muted) {
+    std::lock_guard<std::mutex> guard(state->mutex);
+    if (auto endpoint = state->Find(id)) endpoint->muted = muted;
+}
+
+bool FakeAudioSystem::Muted(const std::wstring& id) const {
+    std::lock_guard<std::mutex> guard(state->mutex);
+    auto endpoint = state->Find(id);
+    return endpoint != nullptr && endpoint->muted;
+}
+
 float FakeAudioSystem::Volume(const std::wstring& id) const {
     std::lock_guard<std::mutex> guard(state->mutex);
     auto endpoint = state->Find(id);
@@ -113,6 +124,11 @@ std::vector<VolumeWrite> FakeAudioSystem::VolumeWrites() const {
     return state->volumeWrites;
 }
 
+std::vector<MuteWrite> FakeAudioSystem::MuteWrites() const {
+    std::lock_guard<std::mutex> guard(state->mutex);
+    return state->muteWrites;
+}
+
 std::vector<DefaultSwitch> FakeAudioSystem::DefaultSwitches() const {
     std::lock_guard<std::mutex> guard(state->mutex);
     return state->defaultSwitches;
@@ -127,6 +143,7 @@ void FakeAudioSystem::ClearLog() {
     std::lock_guard<std::mutex> guard(state->mutex);
     state->enumerations.clear();
     state->volumeWrites.clear();
+    state->muteWrites.clear();
     state->defaultSwitches.clear();
     state->finalReleases.clear();
 }

@@ -7,7 +7,7 @@
 // failure code for every call the model makes; a log of the calls whose
 // arguments tests check; notifications fired on whichever thread calls
 // Notify*.
-// Does not provide: volume-change callbacks, channel volumes, mute, property
+// Does not provide: volume-change callbacks, channel volumes, property
 // writes. Those methods exist (every interface is complete, in Windows'
 // order) and return E_NOTIMPL.
 //
@@ -35,6 +35,8 @@ struct EndpointFaults {
     HRESULT activateMeter = S_OK;      // IMMDevice::Activate(IAudioMeterInformation)
     HRESULT readVolume = S_OK;         // GetMasterVolumeLevelScalar
     HRESULT writeVolume = S_OK;        // SetMasterVolumeLevelScalar
+    HRESULT readMute = S_OK;           // GetMute
+    HRESULT writeMute = S_OK;          // SetMute
     HRESULT readPeak = S_OK;           // GetPeakValue
 };
 
@@ -45,7 +47,8 @@ struct FakeEndpoint {
     // False: the name comes back as a VT_UI4 number instead of text.
     bool nameIsText = true;
     DWORD state = DEVICE_STATE_ACTIVE;
-    float volume = 1.0f;
+    float volume = 1.0f;  // above 1.0: boosted, as only the Linux sound server reports
+    bool muted = false;
     float peak = 0.0f;
     EndpointFaults faults;
 };
@@ -54,6 +57,12 @@ struct VolumeWrite {
     std::wstring id;
     float level;
     bool nullContext;  // the event context id passed was null
+};
+
+struct MuteWrite {
+    std::wstring id;
+    bool muted;
+    bool nullContext;
 };
 
 struct DefaultSwitch {
@@ -79,7 +88,9 @@ class FakeAudioSystem {
     void SetState(const std::wstring& id, DWORD state);
     void SetVolume(const std::wstring& id, float volume);
     void SetPeak(const std::wstring& id, float peak);
+    void SetMute(const std::wstring& id, bool muted);
     float Volume(const std::wstring& id) const;
+    bool Muted(const std::wstring& id) const;
     void SetFaults(const std::wstring& id, const EndpointFaults& faults);
     // An empty id: the flow has no default for that role.
     void SetDefault(EDataFlow flow, ERole role, const std::wstring& id);
@@ -96,6 +107,7 @@ class FakeAudioSystem {
     // What the model asked for, in order.
     std::vector<EDataFlow> Enumerations() const;
     std::vector<VolumeWrite> VolumeWrites() const;
+    std::vector<MuteWrite> MuteWrites() const;
     std::vector<DefaultSwitch> DefaultSwitches() const;
     // Objects freed by their last Release: "device <id>", "volume <id>",
     // "meter <id>", "store <id>", "collection", "enumerator", "policy".

@@ -1,6 +1,8 @@
 #include "ui/app_draw.h"
 
 #include <gtest/gtest.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include "desktop/window_behaviour.h"
 #include "interface_scene.h"
@@ -212,5 +214,43 @@ INSTANTIATE_TEST_SUITE_P(
                     DockCase{"SecondScreen", 1920, 24, 1280, 1000, 600.5f, 400, 2599, 624},
                     DockCase{"TallerThanTheWorkArea", 0, 0, 100, 100, 100.5f, 100.5f, 0, 0}),
     [](const testing::TestParamInfo<DockCase>& info) { return info.param.name; });
+
+// GLFW is not initialised here, so a window call reports GLFW_NOT_INITIALIZED
+// instead of acting: the reports count the calls.
+int windowCalls = 0;
+
+class Keys : public testing::Test, protected InterfaceScene {
+  protected:
+    void SetUp() override {
+        ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+        // Any window will do: GLFW refuses the call before it looks at it.
+        drawData.window = reinterpret_cast<GLFWwindow*>(&drawData);
+        windowCalls = 0;
+        glfwSetErrorCallback([](int error, const char*) {
+            if (error == GLFW_NOT_INITIALIZED) windowCalls++;
+        });
+        Add(eRender, speakers, L"Speakers");
+        Refresh();
+        ui.Settle();
+    }
+    void TearDown() override { glfwSetErrorCallback(nullptr); }
+};
+
+TEST_F(Keys, PlaybackWindowHasTheKeyboardFocusFromTheStart) {
+    ASSERT_NE(ImGui::GetCurrentContext()->NavWindow, nullptr);
+    EXPECT_STREQ(ImGui::GetCurrentContext()->NavWindow->Name, playbackWindow);
+}
+
+TEST_F(Keys, EscapePutsTheWindowAwayOnceNothingElseTakesIt) {
+    OpenMenu("Settings");
+    ASSERT_NE(Window(menuWindow), nullptr);
+    ASSERT_TRUE(Window(menuWindow)->Active);
+    ui.PressKey(ImGuiKey_Escape);
+    EXPECT_FALSE(Window(menuWindow)->Active) << "Escape did not close the menu";
+    EXPECT_EQ(windowCalls, 0) << "the Escape that closed the menu also put the window away";
+
+    ui.PressKey(ImGuiKey_Escape);
+    EXPECT_EQ(windowCalls, 1);  // glfwIconifyWindow
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,11 +19,13 @@ constexpr ImU32 blueDot = 0xFFDE3232;
 constexpr ImU32 redDot = 0xFF3232DE;
 constexpr ImU32 trackColor = 0xFF787878;
 constexpr ImU32 levelColor = 0xFFFFC8C8;
+constexpr ImU32 dimmedTrackColor = 0x59787878;  // alpha 255 x 0.35
 const ImU32 greyText = ImGui::ColorConvertFloat4ToU32(ImVec4(0.7f, 0.7f, 0.7f, 1.0f));
 
 const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
 const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
 const std::wstring hdmi = L"{0.0.0.00000000}.{hdmi}";
+const std::wstring microphone = L"{0.0.1.00000000}.{microphone}";
 
 ImGuiID TableId() {
     return HeadlessUi::Id(window, {"DeviceTable"});
@@ -35,6 +38,9 @@ ImGuiID ButtonId(const std::string& prefix, const std::wstring& id, const char* 
 }
 ImGuiID SliderId(const AudioDevice& device) {
     return HeadlessUi::Id(HeadlessUi::PointerId(TableId(), device.device), "");
+}
+ImGuiID MuteId(const std::wstring& id) {
+    return HeadlessUi::Id(PlaceholderId("bn_m_", id), "###mute");
 }
 
 struct Span {
@@ -53,10 +59,11 @@ Span XSpan(const std::vector<ImDrawVert>& vertices) {
 class DeviceWindow : public testing::Test {
   protected:
     AudioScene scene;
+    std::vector<AudioDevice>* list = &scene.audio.playbackDevices;  // the one drawn
     HeadlessUi ui{[this] {
         ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
         ImGui::SetNextWindowSize(ImVec2(600, 0), ImGuiCond_Always);
-        size = DrawDeviceWindow(scene.appData, scene.audio.playbackDevices, window);
+        size = DrawDeviceWindow(scene.appData, *list, window);
     }};
     ImVec2 size;
 
@@ -234,7 +241,8 @@ TEST_F(DeviceWindow, LongNameEndsInAnEllipsisAndShowsWholeInATooltip) {
     EXPECT_EQ(drawn.find(WithoutBlanks(name)), std::string::npos);
     const size_t cut = drawn.find("Family17h/19hHDAudio");
     ASSERT_NE(cut, std::string::npos) << drawn;
-    const std::string ending = drawn.substr(cut, drawn.find("\xEE", cut) - cut);  // up to a glyph
+    // Up to the row's first icon glyph (all of them U+E000 and up).
+    const std::string ending = drawn.substr(cut, drawn.find_first_of("\xEE\xEF", cut) - cut);
     EXPECT_TRUE(ending.ends_with("\xE2\x80\xA6") || ending.ends_with("...")) << ending;
 
     const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
@@ -361,6 +369,206 @@ TEST_F(DeviceWindow, TypedVolumeIsClampedIntoRange) {
     const std::vector<VolumeWrite> writes = scene.system.VolumeWrites();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back().level, 1.0f);
+}
+
+struct MuteCase {
+    const char* name;
+    EDataFlow flow;
+    bool muted;
+    const char* glyph;  // what the toggle shows
+};
+
+class MuteToggle : public DeviceWindow, public testing::WithParamInterface<MuteCase> {};
+
+TEST_P(MuteToggle, ShowsTheStateAndAClickFlipsItForThatEndpointOnly) {
+    const MuteCase& c = GetParam();
+    const std::wstring target = c.flow == eRender ? speakers : microphone;
+    const std::wstring other = c.flow == eRender ? headphones : L"{0.0.1.00000000}.{line in}";
+    scene.Add(c.flow, other, L"Other");
+    scene.Add(c.flow, target, L"Target");
+    scene.system.SetMute(target, c.muted);
+    scene.system.SetMute(other, !c.muted);
+    if (c.flow == eCapture) list = &scene.audio.recordingDevices;
+    Show();
+    EXPECT_NE(HeadlessUi::DrawnText(window).find(std::string("Target") + c.glyph),
+              std::string::npos);
+    // Drawn dimmed while muted: the two rows' tracks, one of each kind.
+    EXPECT_EQ(HeadlessUi::Vertices(window, trackColor).size(),
+              HeadlessUi::Vertices(window, dimmedTrackColor).size());
+
+    ui.ClickItem(window, MuteId(target));
+    ui.Frame();
+
+    const std::vector<MuteWrite> writes = scene.system.MuteWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].id, target);
+    EXPECT_EQ(writes[0].muted, !c.muted);
+    EXPECT_TRUE(writes[0].nullContext);
+    EXPECT_EQ(scene.system.Muted(other), !c.muted);
+    EXPECT_TRUE(ui.Find(window, MuteId(target))) << "the toggle's identity changed with its state";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , MuteToggle,
+    testing::Values(MuteCase{"Speaker", eRender, false, "\xEF\x8A\xA1"},
+                    MuteCase{"SpeakerMuted", eRender, true, "\xEF\x8A\x9D"},
+                    MuteCase{"Microphone", eCapture, false, "\xEE\xBD\x8F"},
+                    MuteCase{"MicrophoneMuted", eCapture, true, "\xEE\xBD\x91"}),
+    [](const testing::TestParamInfo<MuteCase>& info) { return info.param.name; });
+
+TEST_F(DeviceWindow, MuteThatCannotBeReadShowsUnmutedAndAFailedWriteIsReported) {
+    scene.Add(eRender, speakers, L"Speakers");
+    EndpointFaults faults;
+    faults.readMute = E_FAIL;
+    faults.writeMute = E_ACCESSDENIED;
+    scene.system.SetFaults(speakers, faults);
+    scene.system.SetMute(speakers, true);
+    Show();
+    EXPECT_NE(HeadlessUi::DrawnText(window).find("\xEF\x8A\xA1"), std::string::npos);
+
+    testing::internal::CaptureStdout();
+    ui.ClickItem(window, MuteId(speakers));
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(scene.system.MuteWrites().size(), 1u);
+    EXPECT_TRUE(scene.system.MuteWrites()[0].muted);
+    EXPECT_NE(printed.find("Failed to set mute: "), std::string::npos) << printed;
+}
+
+struct WheelCase {
+    const char* name;
+    float volume;
+    float notches;
+    bool shift;
+    std::optional<float> written;  // none: nothing is written
+};
+
+class Wheel : public DeviceWindow, public testing::WithParamInterface<WheelCase> {};
+
+TEST_P(Wheel, StepsTheEndpointUnderThePointerWithinTheSlidersRange) {
+    const WheelCase& c = GetParam();
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(eRender, headphones, L"Headphones");
+    scene.system.SetVolume(headphones, c.volume);
+    Show();
+    const ImRect slider = ui.Locate(window, SliderId(scene.Playback(headphones)));
+
+    ui.Wheel(slider.GetCenter(), c.notches, c.shift);
+
+    const std::vector<VolumeWrite> writes = scene.system.VolumeWrites();
+    if (!c.written) {
+        EXPECT_TRUE(writes.empty()) << writes.front().level;
+        return;
+    }
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].id, headphones);
+    EXPECT_NEAR(writes[0].level, *c.written, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Wheel,
+    testing::Values(WheelCase{"UpOneNotch", 0.5f, 1, false, 0.52f},
+                    WheelCase{"DownTwoNotches", 0.5f, -2, false, 0.46f},
+                    WheelCase{"UpWithShift", 0.5f, 1, true, 0.6f},
+                    WheelCase{"DownWithShift", 0.5f, -1, true, 0.4f},
+                    WheelCase{"UpToTheTop", 0.99f, 1, false, 1.0f},
+                    WheelCase{"DownToTheBottom", 0.05f, -1, true, 0.0f},
+                    WheelCase{"UpAtTheTop", 1.0f, 1, false, std::nullopt},
+                    WheelCase{"DownAtTheBottom", 0.0f, -1, false, std::nullopt},
+                    WheelCase{"UpWhenBoosted", 1.5f, 1, false, std::nullopt},
+                    WheelCase{"DownWhenBoosted", 1.5f, -1, false, 0.98f}),
+    [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
+
+TEST_F(DeviceWindow, BoostedSliderIsFullMarkedAndAClickInPlaceWritesNothing) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.system.SetVolume(speakers, 1.5f);
+    Show();
+    const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
+    EXPECT_NE(HeadlessUi::DrawnText(window).find("+"), std::string::npos);
+
+    // On the handle at the right end, and a little short of it.
+    ui.Click(ImVec2(slider.Max.x - 4, slider.GetCenter().y));
+    ui.Click(ImVec2(slider.Max.x - 20, slider.GetCenter().y));
+    EXPECT_TRUE(scene.system.VolumeWrites().empty());
+    EXPECT_EQ(scene.system.Volume(speakers), 1.5f);
+
+    ui.Drag(ImVec2(slider.Max.x - 4, slider.GetCenter().y), slider.GetCenter());
+    const std::vector<VolumeWrite> writes = scene.system.VolumeWrites();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_NEAR(writes.back().level, 0.5f, 0.05f);
+}
+
+TEST_F(DeviceWindow, BoostedLevelShowsOnHover) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.system.SetVolume(speakers, 1.5f);
+    Show();
+    const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
+    ImGui::GetIO().MousePos = slider.GetCenter();
+    ui.Settle();
+    EXPECT_NE(HeadlessUi::DrawnText(window).find("150%"), std::string::npos)
+        << HeadlessUi::DrawnText(window);
+}
+
+class Keyboard : public DeviceWindow {
+  protected:
+    void SetUp() override { ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard; }
+    // Tab until the item has the keyboard focus; false if it never does.
+    bool TabTo(ImGuiID id) {
+        ImGui::SetWindowFocus(window);
+        for (int i = 0; i < 20; ++i) {
+            if (ImGui::GetCurrentContext()->NavId == id) return true;
+            ui.PressKey(ImGuiKey_Tab);
+        }
+        return false;
+    }
+};
+
+TEST_F(Keyboard, TabReachesADefaultButtonAndSpacePressesIt) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(eRender, headphones, L"Headphones");
+    scene.system.SetDefault(eRender, eConsole, speakers);
+    Show();
+
+    ASSERT_TRUE(TabTo(ButtonId("bn_d_", headphones, consoleGlyph)));
+    ui.PressKey(ImGuiKey_Space);
+
+    ASSERT_EQ(scene.system.DefaultSwitches().size(), 1u);
+    EXPECT_EQ(scene.system.DefaultSwitches()[0].id, headphones);
+    EXPECT_EQ(scene.system.DefaultSwitches()[0].role, eConsole);
+}
+
+TEST_F(Keyboard, SpaceTogglesTheFocusedMuteAndTheFocusStays) {
+    scene.Add(eRender, speakers, L"Speakers");
+    Show();
+    ASSERT_TRUE(TabTo(MuteId(speakers)));
+    ui.PressKey(ImGuiKey_Space);
+    ui.PressKey(ImGuiKey_Space);
+
+    const std::vector<MuteWrite> writes = scene.system.MuteWrites();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_TRUE(writes[0].muted);
+    EXPECT_FALSE(writes[1].muted);
+}
+
+TEST_F(Keyboard, LeftAndRightStepTheFocusedSliderAndKeepTheFocus) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(eRender, headphones, L"Headphones");
+    scene.system.SetVolume(headphones, 0.5f);
+    Show();
+    const ImGuiID slider = SliderId(scene.Playback(headphones));
+    ASSERT_TRUE(TabTo(slider));
+
+    ui.PressKey(ImGuiKey_RightArrow);
+    ui.PressKey(ImGuiKey_RightArrow);
+    ui.PressKey(ImGuiKey_LeftArrow);
+
+    const std::vector<VolumeWrite> writes = scene.system.VolumeWrites();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_NEAR(writes[0].level, 0.52f, 1e-6f);
+    EXPECT_NEAR(writes[1].level, 0.54f, 1e-6f);
+    EXPECT_NEAR(writes[2].level, 0.52f, 1e-6f);
+    EXPECT_EQ(writes[2].id, headphones);
+    EXPECT_EQ(ImGui::GetCurrentContext()->NavId, slider);
 }
 
 }  // namespace

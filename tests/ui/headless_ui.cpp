@@ -14,6 +14,7 @@ HeadlessUi::HeadlessUi(std::function<void()> drawFrame, ImVec2 displaySize)
     io.DisplaySize = displaySize;
     io.DeltaTime = 1.0f / 60.0f;
     io.IniFilename = nullptr;
+    for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
     LoadFonts(OVIQUEL_FONT_DIR);
     BuildAtlas();
 }
@@ -100,6 +101,26 @@ void HeadlessUi::Drag(ImVec2 from, ImVec2 to) {
     io.MousePos = to;
     Frame();
     io.MouseDown[0] = false;
+    Frame();
+}
+
+void HeadlessUi::Wheel(ImVec2 point, float notches, bool shift) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = point;
+    Frame();
+    io.KeyShift = shift;
+    io.MouseWheel = notches;
+    Frame();
+    io.MouseWheel = 0.0f;  // a backend adds each frame's wheel anew
+    io.KeyShift = false;
+    Frame();
+}
+
+void HeadlessUi::PressKey(ImGuiKey key) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[key] = true;
+    Frame();
+    io.KeysDown[key] = false;
     Frame();
 }
 

@@ -54,6 +54,12 @@ class HeadlessUi {
     void Hover(ImVec2 point);
     // Press at from, move to to, release: one frame each.
     void Drag(ImVec2 from, ImVec2 to);
+    // The mouse wheel turned by notches (up is positive) at a point, with or
+    // without Shift held: a frame to hover, one with the wheel.
+    void Wheel(ImVec2 point, float notches, bool shift = false);
+    // A key pressed for one frame and released the next. The keys are mapped
+    // as a backend maps them, onto themselves.
+    void PressKey(ImGuiKey key);
 
     // The vertices of a window's draw list, from the last frame, in a colour.
     static std::vector<ImDrawVert> Vertices(const char* window, ImU32 color);

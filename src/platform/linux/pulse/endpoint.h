@@ -34,8 +34,9 @@ struct Endpoint {
 
     // The per-frame readings, kept current so that reading costs no call to
     // the server and no system call.
-    std::atomic<bool> readable{false};  // present, and a sink or source
-    std::atomic<float> volumeScalar{0.0f};
+    std::atomic<bool> readable{false};      // present, and a sink or source
+    std::atomic<float> volumeScalar{0.0f};  // above 1.0 when boosted
+    std::atomic<bool> muted{false};
     std::atomic<float> peak{0.0f};
     std::atomic<int64_t> lastPeakDataNs{0};
     std::atomic<int64_t> lastPeakReadNs{0};

@@ -1,13 +1,15 @@
 // IAudioEndpointVolume for a sink or source.
 //
 // Provides: GetMasterVolumeLevelScalar (the loudest channel's volume over
-// PA_VOLUME_NORM, as the desktop's mixer shows it in per cent, capped at 1.0),
-// read from what the layer keeps current: no call to the server, no system
-// call. SetMasterVolumeLevelScalar (0.0 to 1.0) scales every channel to the
-// level, keeping the balance, and returns without waiting for the server;
-// the kept level shows the new value at once. GetChannelCount.
-// Cannot: dB levels, per-channel levels, mute, steps, change callbacks
-// (E_NOTIMPL); a card whose profile is off has no volume
+// PA_VOLUME_NORM, as the desktop's mixer shows it in per cent; unlike on
+// Windows it reads above 1.0 for a boosted device) and GetMute, both read
+// from what the layer keeps current from the server's events: no call to the
+// server, no system call. SetMasterVolumeLevelScalar (0.0 to 1.0) scales
+// every channel to the level, keeping the balance; SetMute mutes or unmutes
+// the device. Both return without waiting for the server; the kept value
+// shows the new one at once. GetChannelCount.
+// Cannot: dB levels, per-channel levels, steps, change callbacks
+// (E_NOTIMPL); a card whose profile is off has no volume or mute
 // (AUDCLNT_E_DEVICE_INVALIDATED), nor has a device that is gone.
 #include "platform/linux/pulse/com_object.h"
 #include "platform/linux/pulse/objects.h"
@@ -60,8 +62,19 @@ class EndpointVolume : public ComObject<IAudioEndpointVolume, IID_IAudioEndpoint
     HRESULT STDMETHODCALLTYPE GetChannelVolumeLevelScalar(UINT, float*) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE SetMute(BOOL, LPCGUID) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetMute(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetMute(BOOL muted, LPCGUID) override {
+        return server->SetMute(*endpoint, muted != FALSE);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetMute(BOOL* muted) override {
+        if (muted == nullptr) return E_POINTER;
+        if (!endpoint->readable.load(std::memory_order_acquire)) {
+            *muted = FALSE;
+            return AUDCLNT_E_DEVICE_INVALIDATED;
+        }
+        *muted = endpoint->muted.load(std::memory_order_relaxed) ? TRUE : FALSE;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetVolumeStepInfo(UINT*, UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE VolumeStepUp(LPCGUID) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE VolumeStepDown(LPCGUID) override { return E_NOTIMPL; }

@@ -94,9 +94,9 @@ void Forget(pa_operation* operation) {
 
 float VolumeScalar(const pa_cvolume& volume) {
     if (volume.channels == 0) return 0.0f;
-    const float scalar = static_cast<float>(pa_cvolume_max(&volume)) / PA_VOLUME_NORM;
-    // The desktop's mixer allows boosting past 100 %; the endpoint volume is 0 to 1.
-    return std::min(scalar, 1.0f);
+    // Above 1.0 when boosted past 100 %, as the desktop's mixer allows: the
+    // interface shows it as a full slider and leaves it alone until moved.
+    return static_cast<float>(pa_cvolume_max(&volume)) / PA_VOLUME_NORM;
 }
 
 // The first connection's failures that mean no server is there (yet): nothing
@@ -428,8 +428,8 @@ void PulseServer::UpdateSink(const pa_sink_info& info) {
         std::lock_guard<std::mutex> lock(mutex);
         Endpoint& endpoint = EndpointFor(EndpointKind::sink, info.name);
         Upsert(endpoint, info.index, Description(info.description, info.name), EndpointState(info),
-               &info.volume, info.monitor_source_name != nullptr ? info.monitor_source_name : "",
-               events);
+               &info.volume, info.mute != 0,
+               info.monitor_source_name != nullptr ? info.monitor_source_name : "", events);
         sinksByIndex[info.index] = &endpoint;
         AnnounceDefaults(events);
     }
@@ -444,7 +444,7 @@ void PulseServer::UpdateSource(const pa_source_info& info) {
         std::lock_guard<std::mutex> lock(mutex);
         Endpoint& endpoint = EndpointFor(EndpointKind::source, info.name);
         Upsert(endpoint, info.index, Description(info.description, info.name), EndpointState(info),
-               &info.volume, info.name, events);
+               &info.volume, info.mute != 0, info.name, events);
         sourcesByIndex[info.index] = &endpoint;
         AnnounceDefaults(events);
     }
@@ -464,7 +464,7 @@ void PulseServer::UpdateCard(const pa_card_info& info) {
         for (const auto& [kind, listed] : parts) {
             if (listed) {
                 Upsert(EndpointFor(kind, info.name), info.index, description, DEVICE_STATE_DISABLED,
-                       nullptr, "", events);
+                       nullptr, false, "", events);
             } else {
                 MarkAbsentIfPresent(kind, info.name, events);
             }
@@ -494,8 +494,8 @@ Endpoint& PulseServer::EndpointFor(EndpointKind kind, const std::string& name) {
 }
 
 void PulseServer::Upsert(Endpoint& endpoint, uint32_t index, const std::wstring& description,
-                         DWORD state, const pa_cvolume* volume, const std::string& peakSource,
-                         Events& events) {
+                         DWORD state, const pa_cvolume* volume, bool muted,
+                         const std::string& peakSource, Events& events) {
     const bool wasPresent = endpoint.present;
     const DWORD oldState = endpoint.state;
     const bool renamed = endpoint.description != description;
@@ -507,9 +507,10 @@ void PulseServer::Upsert(Endpoint& endpoint, uint32_t index, const std::wstring&
     if (volume != nullptr) {
         endpoint.volume = *volume;
         const float scalar = VolumeScalar(*volume);
-        if (endpoint.volumeScalar.exchange(scalar, std::memory_order_relaxed) != scalar) {
-            KeptValueChanged();
-        }
+        const bool volumeMoved =
+            endpoint.volumeScalar.exchange(scalar, std::memory_order_relaxed) != scalar;
+        const bool muteFlipped = endpoint.muted.exchange(muted, std::memory_order_relaxed) != muted;
+        if (volumeMoved || muteFlipped) KeptValueChanged();
     }
     endpoint.readable.store(
         endpoint.kind == EndpointKind::sink || endpoint.kind == EndpointKind::source,
@@ -705,6 +706,27 @@ HRESULT PulseServer::SetVolume(Endpoint& endpoint, float level) {
         endpoint.volume = volume;
     }
     endpoint.volumeScalar.store(VolumeScalar(volume), std::memory_order_relaxed);
+    KeptValueChanged();
+    return S_OK;
+}
+
+HRESULT PulseServer::SetMute(Endpoint& endpoint, bool muted) {
+    if (!endpoint.readable.load(std::memory_order_acquire)) return AUDCLNT_E_DEVICE_INVALIDATED;
+    LoopLock loopLock(loop);
+    if (!ContextReady()) return AUDCLNT_E_SERVICE_NOT_RUNNING;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!endpoint.present) return AUDCLNT_E_DEVICE_INVALIDATED;
+    }
+    const char* name = endpoint.serverName.c_str();
+    pa_operation* operation =
+        endpoint.kind == EndpointKind::sink
+            ? pa_context_set_sink_mute_by_name(context, name, muted, nullptr, nullptr)
+            : pa_context_set_source_mute_by_name(context, name, muted, nullptr, nullptr);
+    if (operation == nullptr) return E_FAIL;
+    pa_operation_unref(operation);
+    // Kept at once, like the volume; the server's change event confirms it.
+    endpoint.muted.store(muted, std::memory_order_relaxed);
     KeptValueChanged();
     return S_OK;
 }

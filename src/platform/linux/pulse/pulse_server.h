@@ -69,6 +69,8 @@ class PulseServer {
     HRESULT SetDefault(const std::wstring& id);
     // Sets every channel, keeping the balance; does not wait for the server.
     HRESULT SetVolume(Endpoint& endpoint, float level);
+    // Mutes or unmutes; does not wait for the server.
+    HRESULT SetMute(Endpoint& endpoint, bool muted);
     // Marks the endpoint's peak as read now and opens its peak stream when
     // it has none; returns the kept peak. No system call once it is open.
     float ReadPeak(Endpoint& endpoint);
@@ -113,8 +115,10 @@ class PulseServer {
     void UpdateCard(const pa_card_info& info);
     void UpdateServer(const pa_server_info& info);
     Endpoint& EndpointFor(EndpointKind kind, const std::string& name);
+    // A card passes no volume; its mute then means nothing.
     void Upsert(Endpoint& endpoint, uint32_t index, const std::wstring& description, DWORD state,
-                const pa_cvolume* volume, const std::string& peakSource, Events& events);
+                const pa_cvolume* volume, bool muted, const std::string& peakSource,
+                Events& events);
     void MarkAbsent(Endpoint& endpoint, Events& events);
     void MarkAbsentIfPresent(EndpointKind kind, const std::string& name, Events& events);
     void RemoveByIndex(std::map<uint32_t, Endpoint*>& byIndex, uint32_t index);
@@ -133,7 +137,7 @@ class PulseServer {
     static void OnPeakTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                             void* self);
 
-    // Every change of a kept peak or volume passes here: the frame loop
+    // Every change of a kept peak, volume or mute passes here: the frame loop
     // draws only when woken.
     static void KeptValueChanged() { WakeFrameLoop(); }
 
