@@ -23,6 +23,7 @@
 #include "ui/device_window.h"
 #include "ui/fonts.h"
 #include "ui/hotkeys_editor.h"
+#include "ui/interface_scale.h"
 #include "ui/menu_bar.h"
 #include "window/window_events.h"
 
@@ -172,9 +173,17 @@ void FocusPlaybackWhenNothingHasTheKeyboard() {
 }  // namespace
 
 bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
+    // The window's content scale follows it from monitor to monitor.
+    bool scaled = false;
+    if (drawData.window != nullptr) {
+        float scaleX = 1.0f, scaleY = 1.0f;
+        glfwGetWindowContentScale(drawData.window, &scaleX, &scaleY);
+        scaled = SetInterfaceScale(scaleY);
+    }
     // First, so that the fonts cover the names of a rebuild at once.
     RebuildStaleLists(drawData, *appData.audioData);
-    return CoverNames(NamesBeyondAscii(*appData.audioData));
+    const bool covered = CoverNames(NamesBeyondAscii(*appData.audioData));
+    return scaled || covered;
 }
 
 void AppDraw(DrawData& drawData, ApplicationData& appData) {
@@ -200,14 +209,14 @@ void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLim
     const float width = ImGui::GetMainViewport()->Size.x;
     const float menuHeight = DrawMenuBar(drawData, appData).y;
     const DeviceWindowHeights heights = SplitDeviceWindowHeights(
-        heightLimit - menuHeight - windowGap, DeviceWindowFitHeight(playbackTitle),
+        heightLimit - menuHeight - Scaled(windowGap), DeviceWindowFitHeight(playbackTitle),
         DeviceWindowFitHeight(recordingTitle));
 
     ImGui::SetNextWindowPos(ImVec2(0.0f, menuHeight), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, heights.playback), ImGuiCond_Always);
     const float playbackHeight = DrawDeviceWindow(appData, audio.playbackDevices, playbackTitle).y;
 
-    const float recordingY = menuHeight + playbackHeight + windowGap;
+    const float recordingY = menuHeight + playbackHeight + Scaled(windowGap);
     ImGui::SetNextWindowPos(ImVec2(0.0f, recordingY), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, heights.recording), ImGuiCond_Always);
     const float recordingHeight =

@@ -16,6 +16,7 @@
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
 #include "ui/hotkeys_editor.h"
+#include "ui/interface_scale.h"
 #include "util/utf8.h"
 
 namespace {
@@ -153,13 +154,13 @@ void DrawMeter(float peak, float width) {
     const float level = std::log10(peak * 9.0f + 1.0f);
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     const ImVec2 cursor = ImGui::GetCursorScreenPos();
-    const float x0 = cursor.x + meterInset;
-    const float y = cursor.y + ImGui::GetFontSize() * 0.5f + 2.0f;
-    const float length = width - 2.0f * meterInset;
+    const float x0 = cursor.x + Scaled(meterInset);
+    const float y = cursor.y + ImGui::GetFontSize() * 0.5f + Scaled(2.0f);
+    const float length = width - 2.0f * Scaled(meterInset);
     drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + length, y), ImGui::GetColorU32(trackColor),
-                      trackThickness);
+                      Scaled(trackThickness));
     drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + level * length, y), ImGui::GetColorU32(levelColor),
-                      levelThickness);
+                      Scaled(levelThickness));
 }
 
 // A left or right move of the keyboard focus away from the focused slider
@@ -225,13 +226,14 @@ void DrawVolumeCell(const AudioDevice& device, EDataFlow flow, const std::string
 // True when a default was switched: both lists have then been rebuilt, and
 // nothing of device may be read again.
 bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::string& key) {
-    if (device.isDefaultConsole) DrawDefaultMarker(markerRadius, consoleMarkerColor);
+    if (device.isDefaultConsole) DrawDefaultMarker(Scaled(markerRadius), consoleMarkerColor);
     if (IconButton(consolePrefix, key, consoleGlyph, !device.isDefaultConsole, consoleTooltip)) {
         audio.SetDefaultDevice(device.id.c_str(), eConsole);
         return true;
     }
     ImGui::SameLine();
-    if (device.isDefaultCommunications) DrawDefaultMarker(markerRadius, communicationsMarkerColor);
+    if (device.isDefaultCommunications)
+        DrawDefaultMarker(Scaled(markerRadius), communicationsMarkerColor);
     if (IconButton(communicationsPrefix, key, communicationsGlyph, !device.isDefaultCommunications,
                    communicationsTooltip)) {
         audio.SetDefaultDevice(device.id.c_str(), eCommunications);
@@ -307,8 +309,8 @@ ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devi
             ImGui::TableSetupColumn("Volume", ImGuiTableColumnFlags_WidthStretch, 1.0f, 0);
             // Wide enough for its header, whatever the font.
             const float defaults =
-                std::max(defaultsWidth, ImGui::CalcTextSize(defaultsHeader).x +
-                                            2.0f * ImGui::GetStyle().CellPadding.x);
+                std::max(Scaled(defaultsWidth), ImGui::CalcTextSize(defaultsHeader).x +
+                                                    2.0f * ImGui::GetStyle().CellPadding.x);
             ImGui::TableSetupColumn(defaultsHeader, ImGuiTableColumnFlags_WidthFixed, defaults, 0);
             ImGui::TableHeadersRow();
             DrawRows(appData, devices);

@@ -207,6 +207,15 @@ bool CoverNames(const std::vector<std::string>& names) {
     return true;
 }
 
+float FontScale() {
+    return sources.scale;
+}
+
+void SetFontScale(float scale) {
+    sources.scale = scale;
+    AddSources(*ImGui::GetIO().Fonts);
+}
+
 int FontAtlasSetups() {
     return sources.builds;
 }

@@ -15,5 +15,10 @@ void LoadFonts(const char* utf8Directory);
 // while ImGui has the atlas unlocked.
 bool CoverNames(const std::vector<std::string>& names);
 
+// The scale the fonts are rasterised at, 1.0 after LoadFonts; setting another
+// sets the atlas up again at it (the interface's scale sets it).
+float FontScale();
+void SetFontScale(float scale);
+
 // How often the atlas has been set up since LoadFonts, that one included.
 int FontAtlasSetups();

@@ -9,6 +9,7 @@
 #include "desktop/autostart.h"
 #include "desktop/window_behaviour.h"
 #include "ui/hotkeys_editor.h"
+#include "ui/interface_scale.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
     // Read now, so that a change made above already counts.
     if (appData.docked) {
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x -
-                             windowButtonsOffset);
+                             Scaled(windowButtonsOffset));
         if (ImGui::SmallButton("-")) glfwIconifyWindow(drawData.window);
         if (ImGui::SmallButton("x")) glfwSetWindowShouldClose(drawData.window, GLFW_TRUE);
     }

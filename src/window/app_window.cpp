@@ -280,6 +280,9 @@ int32_t AppWindow::Run() {
     if (!glfwInit()) return 1;
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    // The first size, 600 × 400 at 96 DPI, at the monitor's scale; on Windows
+    // the window is resized again when it moves to a monitor of another.
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
     GLFWwindow* window = glfwCreateWindow(600, 400, "Oviquel", nullptr, nullptr);
     if (window == nullptr) {
         glfwTerminate();

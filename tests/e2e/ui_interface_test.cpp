@@ -760,4 +760,58 @@ TEST_F(LongList, DockedTheWindowsTopStaysInsideTheWorkArea) {
     EXPECT_GE(y, area.y);
 }
 
+// Xft.dpi in the X server's resources, as desktops set it for a scaled
+// screen, for as long as it lives; GLFW takes the content scale from it.
+struct XftDpi {
+    explicit XftDpi(int dpi) {
+        RunCommand("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER 'Xft.dpi:\t" +
+                   std::to_string(dpi) + "\n'");
+    }
+    ~XftDpi() { RunCommand("xprop -root -remove RESOURCE_MANAGER"); }
+};
+
+// The height of the menu bar's first title ("Settings"), from the rows of
+// the screenshot where its letters are bright.
+int FirstMenuTitleHeight(const Image& shot, float scale) {
+    int top = -1, bottom = -1;
+    const int rows = std::min(shot.height, static_cast<int>(24 * scale));
+    const int columns = std::min(shot.width, static_cast<int>(70 * scale));
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            if (shot.Luma(x, y) > 0.5f) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+TEST(HighDpi, AtXftDpi144TheTextIsOneAndAHalfTimesAsTallAndTheWindowAsWide) {
+    int unscaled = 0;
+    {
+        RunningProgram program(OVIQUEL_BIN_DIR);
+        ASSERT_TRUE(program.HasWindow()) << program.Output();
+        program.MoveAway();
+        ASSERT_TRUE(WaitUntil([&] {
+            unscaled = FirstMenuTitleHeight(program.Screenshot(), 1.0f);
+            return unscaled > 10;
+        })) << unscaled;
+        EXPECT_EQ(program.Width(), 600);
+    }
+    const XftDpi dpi(144);
+    RunningProgram program(OVIQUEL_BIN_DIR);
+    ASSERT_TRUE(program.HasWindow()) << program.Output();
+    program.MoveAway();
+    int scaled = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        scaled = FirstMenuTitleHeight(program.Screenshot(), 1.5f);
+        return std::abs(scaled - unscaled * 1.5f) <= 1.5f;
+    })) << scaled
+        << " pixels against " << unscaled;
+    EXPECT_EQ(program.Width(), 900);
+    RunningProgram::Save(program.Screenshot(), OVIQUEL_ARTIFACT_DIR "/ui_at_144_dpi.png");
+}
+
 }  // namespace

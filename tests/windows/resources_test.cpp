@@ -82,4 +82,21 @@ TEST(Resources, ManifestBringsCommonControls6ForLoadIconMetric) {
     EXPECT_NE(path.find(L"_6.0."), std::wstring::npos) << path.c_str();
 }
 
+TEST(Resources, ManifestDeclaresPerMonitorV2DpiAwareness) {
+    DWORD size = 0;
+    const auto* manifest = static_cast<const char*>(
+        Resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24), &size));  // RT_MANIFEST
+    ASSERT_NE(manifest, nullptr);
+    const std::string text(manifest, size);
+    const size_t awareness = text.find("<dpiAwareness");
+    ASSERT_NE(awareness, std::string::npos) << text;
+    const size_t value = text.find('>', awareness) + 1;
+    EXPECT_EQ(text.substr(value, text.find('<', value) - value), "PerMonitorV2, PerMonitor");
+    EXPECT_NE(text.find(">true/pm</dpiAware>"), std::string::npos) << text;
+    // And the system took it, before anything ran: this test carries the
+    // same manifest. (Wine knows no v2 context and gives the per-monitor one.)
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
 }  // namespace
