@@ -101,8 +101,13 @@ LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
         if (sent->message == trayCallbackMessage && HIWORD(sent->lParam) == trayIconId &&
             LOWORD(sent->lParam) == WM_LBUTTONUP) {
-            glfwShowWindow(hookDrawData->window);
+            // Restored before it is shown. GLFW on X11 restores a window the
+            // window manager still marks iconified by mapping it and waiting
+            // until it becomes visible; for a window shown a moment ago that
+            // wait never ends while other events are queued. Showing last
+            // also gives it the focus.
             glfwRestoreWindow(hookDrawData->window);
+            glfwShowWindow(hookDrawData->window);
         } else if (sent->message == taskbarCreatedMessage && taskbarCreatedMessage != 0 &&
                    trayRecord.hWnd != nullptr) {
             AddAndVersion(trayRecord);

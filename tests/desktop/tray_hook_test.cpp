@@ -85,7 +85,7 @@ TEST_P(TrayHookDecisionTest, ShowsAndRestoresOnlyOnALeftButtonReleaseOnItsIcon) 
     const HWND anyWindow = reinterpret_cast<HWND>(0x420);
     SendMessageW(anyWindow, hook.message, 77, hook.lParam);
 
-    EXPECT_EQ(windowCalls, hook.bringsWindowBack ? 2 : 0);  // glfwShowWindow, glfwRestoreWindow
+    EXPECT_EQ(windowCalls, hook.bringsWindowBack ? 2 : 0);  // glfwRestoreWindow, glfwShowWindow
     ASSERT_EQ(passed.calls, 1) << "the message did not go on to the next hook";
     EXPECT_EQ(passed.code, hook.code);
     EXPECT_EQ(passed.wParam, WPARAM{1});  // sent by this thread
