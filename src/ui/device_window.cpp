@@ -302,7 +302,10 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
 
 ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devices,
                         const char* title) {
-    if (ImGui::Begin(title, nullptr, ImGuiWindowFlags_NoResize)) {
+    // Its place and size come from the layout on every frame, so storing
+    // them would only rewrite the settings file whenever a row comes or goes.
+    if (ImGui::Begin(title, nullptr,
+                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
         BeginTabbing();
         if (ImGui::BeginTable("DeviceTable", 3, tableFlags, ImVec2(0.0f, 0.0f), 0.0f)) {
             ImGui::TableSetupColumn("Devices", ImGuiTableColumnFlags_WidthStretch, 3.0f, 0);
