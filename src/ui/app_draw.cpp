@@ -173,13 +173,7 @@ void FocusPlaybackWhenNothingHasTheKeyboard() {
 }  // namespace
 
 bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
-    // The window's content scale follows it from monitor to monitor.
-    bool scaled = false;
-    if (drawData.window != nullptr) {
-        float scaleX = 1.0f, scaleY = 1.0f;
-        glfwGetWindowContentScale(drawData.window, &scaleX, &scaleY);
-        scaled = SetInterfaceScale(scaleY);
-    }
+    const bool scaled = SetInterfaceScale(drawData.contentScale);
     // First, so that the fonts cover the names of a rebuild at once.
     RebuildStaleLists(drawData, *appData.audioData);
     const bool covered = CoverNames(NamesBeyondAscii(*appData.audioData));

@@ -78,6 +78,13 @@ void UploadFontTexture() {
     DestroyFontUploadObjects();
 }
 
+// Asks the window system nothing on X11, where GLFW keeps it from Xft.dpi.
+float ContentScale(GLFWwindow* window) {
+    float x = 1.0f, y = 1.0f;
+    glfwGetWindowContentScale(window, &x, &y);
+    return y;
+}
+
 // The atlas was set up anew: the texture of the old one goes once no frame
 // samples it any more.
 void ReplaceFontTexture() {
@@ -330,6 +337,7 @@ int32_t AppWindow::Run() {
     // The fonts the init callback adds go into the texture built last.
     if (initCallback) initCallback(drawData);
     glfwShowWindow(window);
+    drawData.contentScale = ContentScale(window);
     if (prepareCallback) prepareCallback(drawData);
     UploadFontTexture();
 
@@ -363,6 +371,7 @@ int32_t AppWindow::Run() {
         if (repaintAsked) screen.Forget();
         repaintAsked = false;
         drawData.nextPassWithin = -1.0;
+        drawData.contentScale = ContentScale(window);
         if (prepareCallback && prepareCallback(drawData)) {
             ReplaceFontTexture();
             screen.Forget();  // the glyphs have moved in the texture

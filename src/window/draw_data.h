@@ -14,6 +14,9 @@ class DrawData {
     float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float width = 0.0f;   // framebuffer width before the draw callback, wanted width after it
     float height = 0.0f;  // likewise for the height
+    // The window's content scale (its monitor's DPI against 96), as of the
+    // prepare callback; it follows the window from monitor to monitor.
+    float contentScale = 1.0f;
     // Set by the prepare or draw callback when it wants another pass within
     // this many seconds though nothing else happens (work it put off);
     // negative: none.

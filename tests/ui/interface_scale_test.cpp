@@ -36,12 +36,7 @@ Sizes Measure(std::optional<float> scale) {
     scene.Add(eRender, headphones, L"Headphones");
     scene.system.SetDefault(eRender, eConsole, speakers);
     scene.Refresh();
-    if (scale) {
-        scene.ui.prepare = [&scene, scale] {
-            const bool scaled = SetInterfaceScale(*scale);
-            return AppPrepare(scene.drawData, scene.appData) || scaled;
-        };
-    }
+    if (scale) scene.drawData.contentScale = *scale;
     scene.ui.Settle();
     ImGuiTable* table = ImGui::TableFindByID(HeadlessUi::Id(playbackWindow, {"DeviceTable"}));
     // The track of one row: the meters of both rows are apart in y.
