@@ -53,8 +53,10 @@ class StoredSwitches : public MenuBar {
         RegisterSettingsHandler(appData);
         ImGui::GetIO().IniFilename = settingsFile.c_str();
         ImGui::GetIO().IniSavingRate = 0.25f;
-        // Six seconds of frames: the save that the new windows caused is done.
+        // Six seconds of frames: any save that the first frames caused is
+        // done; then the file as it stands, for the switches to change.
         for (int i = 0; i < 360; ++i) ui.Frame();
+        ImGui::SaveIniSettingsToDisk(settingsFile.c_str());
     }
     void TearDown() override {
         ImGui::GetIO().IniFilename = nullptr;
