@@ -42,7 +42,7 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     // 3. to 6. Window icons, tray icon, its hook, the window callbacks.
     SetWindowIcons(drawData);
     SetUpTrayIcon(drawData);
-    InstallTrayHook(drawData);
+    InstallTrayHook(drawData, appData);
     InstallWindowCallbacks(drawData, appData);
 
     // 7. Settings, loaded now so that steps 8 and 9 see the stored flags.

@@ -1,6 +1,7 @@
 // The notification-area icon: added at start with the program's small icon
 // and its tooltip, in the version-4 event form; a left-button release on it,
-// seen by a hook on the user-interface thread, brings the window back. When
+// seen by a hook on the user-interface thread, brings the window back, a
+// middle-button release mutes or unmutes the default playback device. When
 // the shell restarts ("TaskbarCreated" reaches the window), the same hook
 // adds the icon again and sets its version again.
 #include "desktop/tray_icon.h"
@@ -10,6 +11,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include "audio/audio_data.h"
 #include "util/check_result.h"
 
 namespace {
@@ -27,6 +29,7 @@ UINT taskbarCreatedMessage = 0;
 // handed only the message, so whoever installs the hook leaves it here; no
 // click comes once the icon has been removed.
 const DrawData* hookDrawData = nullptr;
+ApplicationData* hookAppData = nullptr;
 
 void AddAndVersion(NOTIFYICONDATAW record) {
     Shell_NotifyIconW(NIM_ADD, &record);
@@ -77,8 +80,9 @@ void SetUpTrayIcon(DrawData& drawData) {
     }
 }
 
-void InstallTrayHook(DrawData& drawData) {
+void InstallTrayHook(DrawData& drawData, ApplicationData& appData) {
     hookDrawData = &drawData;
+    hookAppData = &appData;
     taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, TrayHookProc, GetModuleHandleW(nullptr),
                                          GetCurrentThreadId());
@@ -99,8 +103,9 @@ void RemoveTrayIcon(DrawData& drawData) {
 LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code >= 0) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (sent->message == trayCallbackMessage && HIWORD(sent->lParam) == trayIconId &&
-            LOWORD(sent->lParam) == WM_LBUTTONUP) {
+        const bool fromTheIcon =
+            sent->message == trayCallbackMessage && HIWORD(sent->lParam) == trayIconId;
+        if (fromTheIcon && LOWORD(sent->lParam) == WM_LBUTTONUP) {
             // Restored before it is shown. GLFW on X11 restores a window the
             // window manager still marks iconified by mapping it and waiting
             // until it becomes visible; for a window shown a moment ago that
@@ -108,6 +113,8 @@ LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
             // also gives it the focus.
             glfwRestoreWindow(hookDrawData->window);
             glfwShowWindow(hookDrawData->window);
+        } else if (fromTheIcon && LOWORD(sent->lParam) == WM_MBUTTONUP) {
+            ToggleDefaultPlaybackMute(*hookAppData->audioData);
         } else if (sent->message == taskbarCreatedMessage && taskbarCreatedMessage != 0 &&
                    trayRecord.hWnd != nullptr) {
             AddAndVersion(trayRecord);

@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 
 #include "desktop/tray_icon.h"
+#include "support/fake_audio_system.h"
 #include "platform/system.h"
 
 namespace {
@@ -41,6 +42,11 @@ LRESULT CALLBACK FirstHook(int, WPARAM wParam, LPARAM lParam) {
 }
 
 DrawData drawData;
+// The default playback device of the scripted system is "speakers".
+ApplicationData* appData = nullptr;
+FakeAudioSystem* audioSystem = nullptr;
+const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
+const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
 
 class TrayHookTest : public testing::Test {
   protected:
@@ -50,18 +56,37 @@ class TrayHookTest : public testing::Test {
         });
         // Any window will do: GLFW refuses the call before it looks at it.
         drawData.window = reinterpret_cast<GLFWwindow*>(&drawData);
+        audioSystem = new FakeAudioSystem();
+        for (const std::wstring& id : {speakers, headphones}) {
+            FakeEndpoint endpoint;
+            endpoint.id = id;
+            endpoint.name = id;
+            audioSystem->AddEndpoint(eRender, endpoint);
+        }
+        audioSystem->SetDefault(eRender, eConsole, speakers);
+        appData = new ApplicationData();
+        AudioData& audio = *appData->audioData;
+        audio.enumerator = audioSystem->CreateEnumerator();
+        audio.RefreshDevices(audio.playbackDevices, eRender);
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         ASSERT_NE(SetWindowsHookExW(WH_CALLWNDPROC, LastHook, instance, GetCurrentThreadId()),
                   nullptr);
-        InstallTrayHook(drawData);
+        InstallTrayHook(drawData, *appData);
         ASSERT_NE(SetWindowsHookExW(WH_CALLWNDPROC, FirstHook, instance, GetCurrentThreadId()),
                   nullptr);
+    }
+
+    // The model goes before the system it holds objects of.
+    static void TearDownTestSuite() {
+        delete appData;
+        delete audioSystem;
     }
 
     void SetUp() override {
         passed = {};
         chainResult = 0;
         windowCalls = 0;
+        audioSystem->ClearLog();
     }
 };
 
@@ -71,6 +96,7 @@ struct HookCase {
     UINT message;
     LPARAM lParam;
     bool bringsWindowBack;
+    bool mutes = false;  // the default playback device
 };
 
 void PrintTo(const HookCase& c, std::ostream* out) {
@@ -86,6 +112,7 @@ TEST_P(TrayHookDecisionTest, ShowsAndRestoresOnlyOnALeftButtonReleaseOnItsIcon) 
     SendMessageW(anyWindow, hook.message, 77, hook.lParam);
 
     EXPECT_EQ(windowCalls, hook.bringsWindowBack ? 2 : 0);  // glfwRestoreWindow, glfwShowWindow
+    EXPECT_EQ(audioSystem->MuteWrites().size(), hook.mutes ? 1u : 0u);
     ASSERT_EQ(passed.calls, 1) << "the message did not go on to the next hook";
     EXPECT_EQ(passed.code, hook.code);
     EXPECT_EQ(passed.wParam, WPARAM{1});  // sent by this thread
@@ -98,16 +125,33 @@ TEST_P(TrayHookDecisionTest, ShowsAndRestoresOnlyOnALeftButtonReleaseOnItsIcon) 
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, TrayHookDecisionTest,
-    testing::Values(HookCase{"LeftButtonUp", 0, 0x8001, MAKELPARAM(WM_LBUTTONUP, 420), true},
-                    HookCase{"LeftButtonDown", 0, 0x8001, MAKELPARAM(WM_LBUTTONDOWN, 420), false},
-                    HookCase{"RightButtonUp", 0, 0x8001, MAKELPARAM(WM_RBUTTONUP, 420), false},
-                    HookCase{"ContextMenu", 0, 0x8001, MAKELPARAM(WM_CONTEXTMENU, 420), false},
-                    HookCase{"MouseMove", 0, 0x8001, MAKELPARAM(WM_MOUSEMOVE, 420), false},
-                    HookCase{"AnotherIcon", 0, 0x8001, MAKELPARAM(WM_LBUTTONUP, 421), false},
-                    HookCase{"EventWithoutIconId", 0, 0x8001, WM_LBUTTONUP, false},
-                    HookCase{"AnotherMessage", 0, 0x8002, MAKELPARAM(WM_LBUTTONUP, 420), false},
-                    HookCase{"NegativeCode", -1, 0x8001, MAKELPARAM(WM_LBUTTONUP, 420), false}),
+    testing::Values(
+        HookCase{"LeftButtonUp", 0, 0x8001, MAKELPARAM(WM_LBUTTONUP, 420), true},
+        HookCase{"LeftButtonDown", 0, 0x8001, MAKELPARAM(WM_LBUTTONDOWN, 420), false},
+        HookCase{"MiddleButtonUp", 0, 0x8001, MAKELPARAM(WM_MBUTTONUP, 420), false, true},
+        HookCase{"MiddleButtonDown", 0, 0x8001, MAKELPARAM(WM_MBUTTONDOWN, 420), false},
+        HookCase{"MiddleButtonUpOnAnotherIcon", 0, 0x8001, MAKELPARAM(WM_MBUTTONUP, 421), false},
+        HookCase{"RightButtonUp", 0, 0x8001, MAKELPARAM(WM_RBUTTONUP, 420), false},
+        HookCase{"ContextMenu", 0, 0x8001, MAKELPARAM(WM_CONTEXTMENU, 420), false},
+        HookCase{"MouseMove", 0, 0x8001, MAKELPARAM(WM_MOUSEMOVE, 420), false},
+        HookCase{"AnotherIcon", 0, 0x8001, MAKELPARAM(WM_LBUTTONUP, 421), false},
+        HookCase{"EventWithoutIconId", 0, 0x8001, WM_LBUTTONUP, false},
+        HookCase{"AnotherMessage", 0, 0x8002, MAKELPARAM(WM_LBUTTONUP, 420), false},
+        HookCase{"NegativeCode", -1, 0x8001, MAKELPARAM(WM_LBUTTONUP, 420), false}),
     [](const testing::TestParamInfo<HookCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TrayHookTest, MiddleClicksMuteAndUnmuteTheDefaultPlaybackDeviceOnly) {
+    const HWND anyWindow = reinterpret_cast<HWND>(0x420);
+    SendMessageW(anyWindow, trayCallbackMessage, 0, MAKELPARAM(WM_MBUTTONUP, trayIconId));
+    EXPECT_TRUE(audioSystem->Muted(speakers));
+    SendMessageW(anyWindow, trayCallbackMessage, 0, MAKELPARAM(WM_MBUTTONUP, trayIconId));
+    EXPECT_FALSE(audioSystem->Muted(speakers));
+    const std::vector<MuteWrite> writes = audioSystem->MuteWrites();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].id, speakers);
+    EXPECT_EQ(writes[1].id, speakers);
+    EXPECT_FALSE(audioSystem->Muted(headphones));
+}
 
 struct RefusedHookCase {
     const char* name;

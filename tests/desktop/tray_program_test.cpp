@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -40,6 +42,27 @@ constexpr const char* dockedSettings =
 constexpr const char* noHostLine =
     "No system tray to show the tray icon in: the docked window keeps its taskbar button and "
     "minimises instead of hiding.";
+
+// A command's standard output, without the final line end.
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof(buffer), pipe) != nullptr) out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        usleep(20'000);
+    }
+    return true;
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -243,6 +266,19 @@ TEST_F(TrayProgramTest, ActivateBringsTheHiddenDockedWindowBack) {
     ASSERT_TRUE(client.Call(*item, "Activate"));
     EXPECT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout));
     EXPECT_TRUE(IsToolWindow());
+}
+
+// A middle click on the icon, as a tray host sends it.
+TEST_F(TrayProgramTest, SecondaryActivateMutesAndUnmutesTheDefaultSink) {
+    StartWithItem();
+    const std::string sink = Shell("pactl get-default-sink");
+    const std::string mute = "pactl get-sink-mute " + sink;
+    ASSERT_EQ(Shell(mute), "Mute: no");
+
+    ASSERT_TRUE(client.Call(*item, "SecondaryActivate"));
+    EXPECT_TRUE(WaitFor([&] { return Shell(mute) == "Mute: yes"; }, timeout)) << Shell(mute);
+    ASSERT_TRUE(client.Call(*item, "SecondaryActivate"));
+    EXPECT_TRUE(WaitFor([&] { return Shell(mute) == "Mute: no"; }, timeout)) << Shell(mute);
 }
 
 TEST_F(TrayProgramTest, RegistersAgainWhenTheWatcherComesBack) {

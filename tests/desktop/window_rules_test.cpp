@@ -34,6 +34,7 @@ constexpr auto timeout = 5s;
 SniWatcher* watcher = nullptr;
 // The window record the tray hook acts on, filled anew for each test's window.
 DrawData drawData;
+ApplicationData hookAppData;  // no devices: a middle click changes nothing
 
 // GLFW, the tray host and the tray hook last the whole run, as in the program.
 class DesktopEnvironment : public testing::Environment {
@@ -42,7 +43,7 @@ class DesktopEnvironment : public testing::Environment {
         ASSERT_EQ(glfwInit(), GLFW_TRUE);
         watcher = new SniWatcher();
         ASSERT_TRUE(watcher->Start());
-        InstallTrayHook(drawData);
+        InstallTrayHook(drawData, hookAppData);
     }
     void TearDown() override {
         delete watcher;

@@ -1,0 +1,69 @@
+#include "desktop/tray_actions.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>  // MarkIniSettingsDirty
+
+#include "audio/audio_data.h"
+#include "desktop/autostart.h"
+#include "desktop/window_behaviour.h"
+
+namespace {
+
+constexpr float scrollStep = 0.02f;  // per step of the wheel
+
+}  // namespace
+
+std::vector<TrayMenuEntry> TrayMenuEntries(const ApplicationData& appData) {
+    return {
+        {TrayCommand::Show, "Show", false, false},
+        {TrayCommand::Docked, "Docked", true, appData.docked},
+        {TrayCommand::Autostart, "Autostart", true, appData.autostart},
+        {TrayCommand::ShowDisabledDevices, "Show Disabled Devices", true,
+         appData.showDisabledDevices},
+        {TrayCommand::Quit, "Quit", false, false},
+    };
+}
+
+void RunTrayCommand(DrawData& drawData, ApplicationData& appData, TrayCommand command) {
+    switch (command) {
+        case TrayCommand::Show:
+            glfwShowWindow(drawData.window);
+            glfwRestoreWindow(drawData.window);
+            break;
+        case TrayCommand::Docked:
+            appData.docked = !appData.docked;
+            ApplyDockedStyle(drawData, appData);
+            ImGui::MarkIniSettingsDirty();
+            break;
+        case TrayCommand::Autostart:
+            appData.autostart = !appData.autostart;
+            SetAutostart(appData.autostart);
+            ImGui::MarkIniSettingsDirty();
+            break;
+        case TrayCommand::ShowDisabledDevices:
+            appData.showDisabledDevices = !appData.showDisabledDevices;
+            ImGui::MarkIniSettingsDirty();
+            break;
+        case TrayCommand::Quit:
+            glfwSetWindowShouldClose(drawData.window, GLFW_TRUE);
+            break;
+    }
+    UpdateTrayMenu(appData);
+}
+
+void InstallTrayActions(DrawData& drawData, ApplicationData& appData) {
+    TrayMenuHandlers handlers;
+    handlers.onCommand = [&drawData, &appData](TrayCommand command) {
+        RunTrayCommand(drawData, appData, command);
+    };
+    handlers.onScroll = [&appData](int steps) {
+        StepDefaultPlaybackVolume(*appData.audioData, static_cast<float>(steps) * scrollStep);
+    };
+    SetTrayMenuHandlers(std::move(handlers));
+    UpdateTrayMenu(appData);
+}
+
+void UpdateTrayMenu(const ApplicationData& appData) {
+    SetTrayMenuEntries(TrayMenuEntries(appData));
+}
