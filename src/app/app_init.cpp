@@ -3,6 +3,7 @@
 #include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>  // MarkIniSettingsDirty
 
 #include "app/app_init.h"
 #include "audio/audio_notification_listener.h"
@@ -60,8 +61,12 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     // 8. The window style; this first shows the window.
     ApplyDockedStyle(drawData, appData);
 
-    // 9. The autostart entry, in line with the flag.
-    SetAutostart(appData.autostart);
+    // 9. The autostart entry, in line with the flag; the checkbox then shows
+    // the entry as it is, and a settings file that says otherwise is
+    // corrected at the next save.
+    const bool storedAutostart = appData.autostart;
+    appData.autostart = StartAutostart(appData.autostart, appData.autostartStored);
+    if (appData.autostart != storedAutostart) ImGui::MarkIniSettingsDirty();
 
     // 10. to 13. COM, the endpoint enumerator, the listener and its registration.
     AudioData& audio = *appData.audioData;

@@ -15,6 +15,8 @@ class ApplicationData {
     bool autostart = false;
     bool docked = false;
     bool showDisabledDevices = false;
+    // The settings file held an autostart choice (absent, the entry decides).
+    bool autostartStored = false;
     HotkeySettings hotkeys;
     HotkeyState hotkeyState;
     std::shared_ptr<AudioData> audioData = std::make_shared<AudioData>();

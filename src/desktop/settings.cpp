@@ -18,13 +18,16 @@ constexpr const char* typeName = "ApplicationSettings";
 // "key=" at the very start of the line, then an integer as %i reads it (blanks,
 // a sign, 0x for hexadecimal, a leading 0 for octal). strtol with base 0 is that
 // conversion, and unlike sscanf it is defined for numbers too large for int.
-void ReadFlag(const char* line, const char* key, bool& flag) {
+// True when the line set the flag.
+bool ReadFlag(const char* line, const char* key, bool& flag) {
     const size_t keyLength = std::strlen(key);
-    if (std::strncmp(line, key, keyLength) != 0 || line[keyLength] != '=') return;
+    if (std::strncmp(line, key, keyLength) != 0 || line[keyLength] != '=') return false;
     const char* number = line + keyLength + 1;
     char* end = nullptr;
     const long value = std::strtol(number, &end, 0);
-    if (end != number) flag = value != 0;
+    if (end == number) return false;
+    flag = value != 0;
+    return true;
 }
 
 }  // namespace
@@ -34,13 +37,14 @@ void* SettingsReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char*
     appData.autostart = false;
     appData.docked = false;
     appData.showDisabledDevices = false;
+    appData.autostartStored = false;
     return &appData;
 }
 
 void SettingsReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
     auto& appData = *static_cast<ApplicationData*>(entry);
     ReadFlag(line, "docked", appData.docked);
-    ReadFlag(line, "autostart", appData.autostart);
+    if (ReadFlag(line, "autostart", appData.autostart)) appData.autostartStored = true;
     ReadFlag(line, "showDisabledDevices", appData.showDisabledDevices);
 }
 

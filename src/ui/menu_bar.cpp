@@ -41,7 +41,7 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
             ImGui::MarkIniSettingsDirty();
         }
         if (ImGui::Checkbox("Autostart", &appData.autostart)) {
-            SetAutostart(appData.autostart);
+            appData.autostart = ChangeAutostart(appData.autostart);
             ImGui::MarkIniSettingsDirty();
         }
         ImGui::Separator();

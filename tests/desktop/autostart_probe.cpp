@@ -1,7 +1,10 @@
 // Stands in for the program in the autostart tests, from wherever a test
-// copies it: "on" / "off" runs SetAutostart as the menu would; started with no
-// argument (as the autostart entry starts it), it writes its own path and
-// argument count to $OVIQUEL_PROBE_PROOF.
+// copies it: "on" / "off" runs SetAutostart; "tick" / "untick" the checkbox's
+// ChangeAutostart, and "start-on" / "start-off" / "start-unstored" the
+// start-up rule with that stored choice, each writing the checkbox's state
+// ("ticked" or "unticked") to standard error. Started with no argument (as
+// the autostart entry starts it), it writes its own path and argument count
+// to $OVIQUEL_PROBE_PROOF.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +17,21 @@
 int main(int argc, char** argv) {
     if (argc == 2) {
         const std::string command = argv[1];
-        if (command != "on" && command != "off") return 2;
-        SetAutostart(command == "on");
+        if (command == "on" || command == "off") {
+            SetAutostart(command == "on");
+            return 0;
+        }
+        bool ticked = false;
+        if (command == "tick" || command == "untick") {
+            ticked = ChangeAutostart(command == "tick");
+        } else if (command == "start-on" || command == "start-off") {
+            ticked = StartAutostart(command == "start-on", true);
+        } else if (command == "start-unstored") {
+            ticked = StartAutostart(false, false);
+        } else {
+            return 2;
+        }
+        std::fputs(ticked ? "ticked" : "unticked", stderr);
         return 0;
     }
     const char* proof = std::getenv("OVIQUEL_PROBE_PROOF");

@@ -272,4 +272,84 @@ TEST_F(Autostart, AConfigFolderThatCannotBeMadeIsReportedAndNothingWritten) {
     EXPECT_EQ(Contents(folder), neighbours);
 }
 
+TEST_F(Autostart, TickingThatCannotBeWrittenUnticksAndSaysWhere) {
+    const fs::path program = Place(root / "bin/oviquel");
+    std::ofstream(root / "not a folder") << "a file where the config folder belongs";
+    const Outcome tick = RunProgram({program.string(), "tick"},
+                                    {{"XDG_CONFIG_HOME", (root / "not a folder").string()}});
+    EXPECT_EQ(tick.status, 0);
+    EXPECT_EQ(tick.err, "unticked");
+    EXPECT_EQ(tick.out,
+              "Failed to find/create autostart run key: 3\n"
+              "Autostart stays off: " +
+                  (root / "not a folder" / "autostart" / "VireloTool.desktop").string() +
+                  " could not be written.\n");
+}
+
+TEST_F(Autostart, TickingAndUntickingShowTheEntry) {
+    const fs::path program = Place(root / "bin/oviquel");
+    const Outcome tick = Probe(program, "tick");
+    EXPECT_EQ(tick.out, "");
+    EXPECT_EQ(tick.err, "ticked");
+    EXPECT_TRUE(fs::exists(entry));
+    const Outcome untick = Probe(program, "untick");
+    EXPECT_EQ(untick.out, "");
+    EXPECT_EQ(untick.err, "unticked");
+    EXPECT_FALSE(fs::exists(entry));
+}
+
+// At start, what the checkbox shows and what is left of the entry, for each
+// stored choice and each entry found.
+struct StartCase {
+    const char* name;
+    const char* command;
+    const char* entryStarts;  // "here", "elsewhere", or "" for no entry
+    const char* shown;
+    bool entryStartsHere;  // afterwards
+    const char* out;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AtStart : public Autostart, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(AtStart, TheCheckboxShowsTheEntry) {
+    const fs::path program = Place(root / "bin/oviquel");
+    const std::string starts = GetParam().entryStarts;
+    if (starts == "here") {
+        ASSERT_EQ(Probe(program, "on").out, "");
+    }
+    if (starts == "elsewhere") {
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=VireloTool\n"
+                                "Exec=/old/place/oviquel\n";
+    }
+    const Outcome start = Probe(program, GetParam().command);
+    EXPECT_EQ(start.status, 0);
+    EXPECT_EQ(start.err, GetParam().shown);
+    EXPECT_EQ(start.out, GetParam().out);
+    const bool startsHere = fs::exists(entry) && ReadFile(entry).find("Exec=\"" + program.string() +
+                                                                      "\"\n") != std::string::npos;
+    EXPECT_EQ(startsHere, GetParam().entryStartsHere);
+    if (!GetParam().entryStartsHere) {
+        EXPECT_FALSE(fs::exists(entry));
+    }
+    EXPECT_EQ(Neighbours(), neighbours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, AtStart,
+    ::testing::Values(
+        StartCase{"UnstoredKeepsAnEntryForThisExecutable", "start-unstored", "here", "ticked", true,
+                  ""},
+        StartCase{"UnstoredRemovesAnEntryForAnotherPlace", "start-unstored", "elsewhere",
+                  "unticked", false, ""},
+        StartCase{"UnstoredWithoutEntry", "start-unstored", "", "unticked", false,
+                  "Failed to delete autostart key: 2\n"},
+        StartCase{"StoredOffRemovesTheEntry", "start-off", "here", "unticked", false, ""},
+        StartCase{"StoredOnWritesIt", "start-on", "", "ticked", true, ""},
+        StartCase{"StoredOnPointsAnOldEntryHere", "start-on", "elsewhere", "ticked", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

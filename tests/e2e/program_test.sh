@@ -106,6 +106,8 @@ idle_window_leaves_settings_alone)
   start_program
   window=$(wait_for_window)
   wait_for_first_frame "$window"
+  # Settled first: the windows' sizes of the first frames are ImGui's to save.
+  "$tool" still "$window" 2 20 || fail "the window keeps drawing while nothing on it changes"
   close_and_expect_clean_exit "$window"
   [ -f "$work/app/imgui.ini" ] || fail "no imgui.ini after the first run"
   before=$(stat -c '%i %y' "$work/app/imgui.ini")

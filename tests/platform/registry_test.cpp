@@ -1,6 +1,7 @@
 // The Run key over XDG autostart: what each call leaves in the folder, and the
 // statuses of what it cannot store.
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -305,6 +306,96 @@ TEST_F(RunKeyFolder, DeletingRemovesTheEntryAndAMissingOneIsFileNotFound) {
     EXPECT_EQ(RegDeleteValueW(key, L"Other"), ERROR_SUCCESS);  // any value is ours to delete
     RegCloseKey(key);
     EXPECT_TRUE(Contents(folder).empty());
+}
+
+// What RegGetValueW reads back; empty with the status when there is none.
+std::wstring Stored(LSTATUS* status = nullptr) {
+    WCHAR data[512] = {};
+    DWORD size = sizeof(data);
+    DWORD type = 0;
+    const LSTATUS read =
+        RegGetValueW(HKEY_CURRENT_USER, runKey, valueName, RRF_RT_REG_SZ, &type, data, &size);
+    if (status != nullptr) *status = read;
+    if (read != ERROR_SUCCESS) return {};
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, (std::wcslen(data) + 1) * sizeof(WCHAR));
+    return data;
+}
+
+TEST_P(StoredForms, ReadBackAsTheQuotedProgram) {
+    HKEY key = Open();
+    const std::wstring& data = GetParam().data;
+    ASSERT_EQ(RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                             static_cast<DWORD>(data.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string exec = GetParam().exec;
+    EXPECT_EQ(Stored(), std::wstring(exec.begin(), exec.end()));
+}
+
+TEST_F(RunKeyFolder, EveryEscapeReadsBackAsWritten) {
+    const std::wstring program = L"\"/opt/a b/x\"y$z`w\\v\tu \u00fc\"";
+    HKEY key = Open();
+    ASSERT_EQ(SetCommandLine(key, program), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(Stored(), program);
+}
+
+struct ForeignEntry {
+    const char* name;
+    const char* text;
+    const wchar_t* read;  // null: none
+};
+
+void PrintTo(const ForeignEntry& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ForeignEntries : public RunKeyFolder, public ::testing::WithParamInterface<ForeignEntry> {};
+
+TEST_P(ForeignEntries, ReadAsALauncherWouldRunThem) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "VireloTool.desktop") << GetParam().text;
+    LSTATUS status = ERROR_SUCCESS;
+    const std::wstring read = Stored(&status);
+    if (GetParam().read == nullptr) {
+        EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+    } else {
+        EXPECT_EQ(read, GetParam().read);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ForeignEntries,
+    ::testing::Values(
+        ForeignEntry{"BareWithArguments",
+                     "[Desktop Entry]\nType=Application\nExec=/old/place --hidden\n",
+                     L"\"/old/place\""},
+        ForeignEntry{"Hidden", "[Desktop Entry]\nExec=/opt/oviquel\nHidden=true\n", nullptr},
+        ForeignEntry{"NoExec", "[Desktop Entry]\nType=Application\n", nullptr},
+        ForeignEntry{"ExecOfAnotherGroup",
+                     "[Desktop Entry]\nType=Application\n[Desktop Action x]\nExec=/opt/x\n",
+                     nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunKeyFolder, ReadingNeedsRoomAndMakesNothing) {
+    LSTATUS status = ERROR_SUCCESS;
+    Stored(&status);
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(folder));
+
+    HKEY key = Open();
+    ASSERT_EQ(SetCommandLine(key, L"\"/opt/oviquel\""), ERROR_SUCCESS);
+    RegCloseKey(key);
+    WCHAR data[4] = {};
+    DWORD size = sizeof(data);
+    EXPECT_EQ(
+        RegGetValueW(HKEY_CURRENT_USER, runKey, valueName, RRF_RT_REG_SZ, nullptr, data, &size),
+        ERROR_MORE_DATA);
+    EXPECT_EQ(size, sizeof(L"\"/opt/oviquel\""));
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"SOFTWARE\\Other", valueName, RRF_RT_REG_SZ, nullptr,
+                           nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RunKeyFolder, AClosedOrForeignHandleIsInvalid) {

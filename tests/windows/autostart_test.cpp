@@ -106,4 +106,36 @@ TEST_F(Autostart, OffRemovesTheValueAndASecondOffReportsItMissing) {
     EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
 }
 
+void Store(const std::wstring& data) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, runKey, valueName, REG_SZ, data.c_str(),
+                              static_cast<DWORD>((data.size() + 1) * sizeof(WCHAR))),
+              ERROR_SUCCESS);
+}
+
+TEST_F(Autostart, RegisteredOnlyWhenTheValueStartsThisExecutable) {
+    EXPECT_FALSE(AutostartRegistered());
+    Store(L"\"C:\\Old Place\\oviquel.exe\"");
+    EXPECT_FALSE(AutostartRegistered());
+    Store(L"\"" + ExecutablePath() + L"\"");
+    EXPECT_TRUE(AutostartRegistered());
+    Store(ExecutablePath());  // bare, as another tool may have written it
+    EXPECT_TRUE(AutostartRegistered());
+}
+
+TEST_F(Autostart, TheCheckboxFollowsTheValue) {
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ChangeAutostart(true));
+    EXPECT_FALSE(ChangeAutostart(false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Autostart, AtStartWithoutAStoredChoiceAValueForThisExecutableIsKept) {
+    Store(L"\"" + ExecutablePath() + L"\"");
+    EXPECT_TRUE(StartAutostart(false, false));
+    EXPECT_EQ(Read(valueName).data, L"\"" + ExecutablePath() + L"\"");
+    EXPECT_FALSE(StartAutostart(false, true));
+    EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+}
+
 }  // namespace

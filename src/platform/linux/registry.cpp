@@ -9,6 +9,12 @@
 //   that folder, replaced atomically (temporary file, fsync, rename). The
 //   command line is one program path, in double quotes or bare without blanks;
 //   the entry's Exec= runs exactly that path, with no arguments.
+// - RegGetValueW(HKEY_CURRENT_USER, the Run key, name, RRF_RT_REG_SZ, ...):
+//   REG_SZ, the entry's program as a quoted command line ("<path>"), with its
+//   terminator; ERROR_MORE_DATA and the size needed when the buffer is short.
+//   ERROR_FILE_NOT_FOUND without an entry, and for a Hidden=true one, which
+//   the XDG rules count as deleted. Of an entry written elsewhere, the first
+//   word of its Exec=. Creates nothing.
 // - RegDeleteValueW: removes "<name>.desktop"; ERROR_FILE_NOT_FOUND when absent.
 // - RegCloseKey: releases the handle.
 // Cannot store: other value types (ERROR_NOT_SUPPORTED); command lines with
@@ -20,6 +26,8 @@
 #include "platform/linux/registry.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -139,6 +147,50 @@ std::string DesktopEntry(const std::string& name, const std::string& program) {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
+// Undoes KeyFileString: \s \n \t \r \\ in a string value.
+std::string KeyFileText(const std::string& value) {
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const char escaped = value[++i];
+        text += escaped == 's'   ? ' '
+                : escaped == 'n' ? '\n'
+                : escaped == 't' ? '\t'
+                : escaped == 'r' ? '\r'
+                                 : escaped;
+    }
+    return text;
+}
+
+// The program an Exec= value runs: its first word, quoted (with \" \` \$
+// \\ escaped) or bare.
+std::string ExecProgram(const std::string& exec) {
+    std::string program;
+    if (exec.empty() || exec[0] != '"') return exec.substr(0, exec.find(' '));
+    for (size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+        if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+        program += exec[i];
+    }
+    return program;
+}
+
+// The program of a desktop entry, empty when it has none or is hidden.
+std::string EntryProgram(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, program;
+    bool inMainGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') inMainGroup = line == "[Desktop Entry]";
+        if (!inMainGroup) continue;
+        if (line.rfind("Hidden=true", 0) == 0) return {};
+        if (line.rfind("Exec=", 0) == 0) program = ExecProgram(KeyFileText(line.substr(5)));
+    }
+    return program;
+}
+
 }  // namespace
 
 LSTATUS RegCreateKeyW(HKEY key, LPCWSTR subKey, HKEY* result) {
@@ -182,6 +234,32 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
     const std::string entry = DesktopEntry(Utf8FromWide(valueName), Utf8FromWide(program));
     const int error = WriteAtomically(runKey->folder, EntryPath(*runKey, valueName), entry, 0644);
     return static_cast<LSTATUS>(Win32ErrorFromErrno(error));
+}
+
+LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, LPDWORD type,
+                     PVOID data, LPDWORD dataSize) {
+    if (key != HKEY_CURRENT_USER || subKey == nullptr ||
+        !EqualsIgnoringAsciiCase(subKey, runKeyPath)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if ((flags & RRF_RT_REG_SZ) == 0) return ERROR_UNSUPPORTED_TYPE;
+    if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
+    if (valueName == nullptr || !IsFileName(valueName)) return ERROR_FILE_NOT_FOUND;
+    const std::string configHome = XdgConfigHome();
+    if (configHome.empty()) return ERROR_FILE_NOT_FOUND;
+    const std::string program =
+        EntryProgram(configHome + "/autostart/" + Utf8FromWide(valueName) + ".desktop");
+    if (program.empty()) return ERROR_FILE_NOT_FOUND;
+    const std::wstring commandLine = L"\"" + WideFromUtf8(program) + L"\"";
+    const auto needed = static_cast<DWORD>((commandLine.size() + 1) * sizeof(WCHAR));
+    if (type != nullptr) *type = REG_SZ;
+    if (dataSize == nullptr) return ERROR_SUCCESS;
+    const DWORD room = *dataSize;
+    *dataSize = needed;
+    if (data == nullptr) return ERROR_SUCCESS;
+    if (room < needed) return ERROR_MORE_DATA;
+    std::memcpy(data, commandLine.c_str(), needed);
+    return ERROR_SUCCESS;
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {

@@ -13,5 +13,8 @@ constexpr DWORD REG_SZ = 1;
 LSTATUS RegCreateKeyW(HKEY key, LPCWSTR subKey, HKEY* result);
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                        DWORD dataSize);
+constexpr DWORD RRF_RT_REG_SZ = 0x2;
+LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, LPDWORD type,
+                     PVOID data, LPDWORD dataSize);
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName);
 LSTATUS RegCloseKey(HKEY key);
