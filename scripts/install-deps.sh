@@ -13,6 +13,8 @@ packages=(
   mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth libxdamage-dev
   pulseaudio pulseaudio-utils sox dbus dbus-bin desktop-file-utils libglib2.0-bin strace
   pipewire pipewire-pulse wireplumber
+  # the demonstration command's tray host
+  xfce4-panel
   # fallback fonts for names beyond Latin (Greek, Cyrillic, CJK)
   fonts-noto-core fonts-noto-cjk
   # packaging: CPack's Debian package (file and dpkg-shlibdeps), its checks

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and starts it. Without a display (a server, a container)
-# it starts a private Xvfb with openbox, lavapipe and a sound server with a few
-# virtual devices, runs the program there, saves a screenshot after a few
-# seconds and prints its path.
+# it starts a private Xvfb with openbox, a tray host (the Xfce panel's status
+# tray), lavapipe and a sound server with a few virtual devices, runs the
+# program there, saves a screenshot after a few seconds, prints its path and
+# ends the program before the servers it runs on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,12 +22,16 @@ trap ovq_stop_services EXIT
 ovq_private_home
 ovq_start_bus
 ovq_start_x
+ovq_start_tray_host
 ovq_start_pulse 3 2
 "$exe" &
 app=$!
-OVQ_PIDS+=($app)
 ovq_wait_for 20 xdotool search --onlyvisible --name '^Oviquel$'
 sleep 3
 shot=$root/build/screenshot.png
 import -window root "$shot"
 echo "Screenshot: $shot"
+# SIGTERM closes the program as its window's close button does; the X server
+# and the bus go only after it has ended.
+kill -TERM "$app"
+wait "$app"

@@ -56,6 +56,37 @@ ovq_start_x() {
   export VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 }
 
+# A real tray host: the Xfce panel with only its status tray, along the
+# bottom of the screen (needs ovq_start_bus and ovq_start_x first).
+ovq_start_tray_host() {
+  local conf=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+  mkdir -p "$conf"
+  cat >"$conf/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=960;y=1065"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+  xfce4-panel >"$OVQ_TMP/panel.log" 2>&1 &
+  OVQ_PIDS+=($!)
+  ovq_wait_for 20 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher |
+    grep -q "boolean true"'
+}
+
 # Three virtual sinks and two virtual sources, unless told otherwise.
 ovq_start_pulse() {
   local sinks=${1:-3} sources=${2:-2} conf=$OVQ_TMP/pulse.pa i
