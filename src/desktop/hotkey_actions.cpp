@@ -86,7 +86,8 @@ void ApplyHotkeyBindings(ApplicationData& appData) {
             state.results[id] = HotkeyResult::registered;
             continue;
         }
-        state.results[id] = RegisterHotkey(id, binding);
+        state.results[id] =
+            RegisterHotkey(id, binding, InfoOf(static_cast<HotkeyAction>(id)).label);
         if (state.results[id] == HotkeyResult::heldElsewhere) {
             std::printf(
                 "Hotkey %s (%s) is held by another program; choose another in "

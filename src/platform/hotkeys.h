@@ -40,8 +40,10 @@ using HotkeyHandler = void (*)(int id, void* user);
 // Starts taking presses for the window's program. False when this session
 // offers no global hotkeys; the one line saying so has been printed then.
 bool StartHotkeys(GLFWwindow* window, HotkeyHandler handler, void* user);
-// Binds id (0 to 63) to the combination, replacing what id had.
-HotkeyResult RegisterHotkey(int id, KeyCombination combination);
+// Binds id (0 to 63) to the combination, replacing what id had. The
+// description (UTF-8) names the action where the desktop lists the program's
+// shortcuts.
+HotkeyResult RegisterHotkey(int id, KeyCombination combination, const char* description);
 void UnregisterHotkey(int id);
 // Lets go of every combination; no handler call follows.
 void StopHotkeys();

@@ -2,9 +2,9 @@
 # The global hotkeys of the built program, pressed with xdotool on the X
 # server of scripts/test-env.sh, checked against the sound server; the
 # notifications they send, against a notification server of the tests' own.
-# Usage: hotkeys_test.sh PROGRAM KEY_GRABBER NOTIFICATION_SERVER CASE
+# Usage: hotkeys_test.sh PROGRAM KEY_GRABBER NOTIFICATION_SERVER PORTAL CASE
 set -euo pipefail
-program=$1 grabber=$2 notifier=$3 case=$4
+program=$1 grabber=$2 notifier=$3 portal=$4 case=$5
 
 work=$(mktemp -d /tmp/oviquel-hotkeys.XXXXXX)
 pids=()
@@ -16,7 +16,7 @@ trap finish EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  for f in out err notifications; do
+  for f in out err notifications portal; do
     [ -s "$work/$f" ] && { echo "--- $f:" >&2; cat "$work/$f" >&2; }
   done
   exit 1
@@ -125,6 +125,23 @@ in_a_wayland_session_one_line_says_hotkeys_are_unavailable)
   [ "$(grep -c '^Global hotkeys are unavailable in this session' "$work/out")" -eq 1 ] ||
     fail "not one line about the session"
   ! "$grabber" held F11 control+shift || fail "the program took a combination all the same"
+  ;;
+in_a_wayland_session_the_portals_shortcuts_switch)
+  export WAYLAND_DISPLAY=wayland-oviquel-test
+  mkfifo "$work/activations"
+  "$portal" <"$work/activations" >"$work/portal" &
+  pids+=($!)
+  exec 3>"$work/activations"
+  wait_until grep -qx ready "$work/portal" || fail "the portal did not start"
+  start_program
+  wait_for_window
+  wait_until grep -qx "bound hotkey-0 CTRL+SHIFT+F11" "$work/portal" ||
+    fail "the next-playback shortcut was not bound with its trigger"
+  grep -qx "bound hotkey-2 CTRL+ALT+m" "$work/portal" || fail "the mute shortcut was not bound"
+  ! grep -q "unavailable" "$work/out" || fail "said hotkeys were unavailable"
+  ! "$grabber" held F11 control+shift || fail "the program grabbed the X server's keys too"
+  echo "activate hotkey-0" >&3
+  wait_until is_default sink ovq_sink_2 || fail "the activated shortcut switched nothing"
   ;;
 *)
   echo "unknown case $case" >&2

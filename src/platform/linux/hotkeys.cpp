@@ -12,10 +12,12 @@
 // releases, and only the first press counts.
 // IsSystemCombination: Ctrl+Alt+F1 to F12, which the server's keyboard map
 // turns into a switch of virtual terminals and never delivers.
-// Cannot: a Wayland session, where the X server sees keys only while one of
-// its own windows has the focus; there StartHotkeys says once that global
-// hotkeys are unavailable. Keys the server's keyboard map lacks are
-// unsupported.
+// In a Wayland session the X server sees keys only while one of its own
+// windows has the focus, so there the hotkeys go through the desktop portal's
+// GlobalShortcuts (linux/global_shortcuts_portal.cpp) where it offers them;
+// where it does not, StartHotkeys says once that global hotkeys are
+// unavailable.
+// Cannot: keys the server's keyboard map lacks (unsupported).
 #include "platform/hotkeys.h"
 
 #include <poll.h>
@@ -36,6 +38,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "platform/linux/global_shortcuts_portal.h"
 #include "platform/linux/ui_queue.h"
 
 extern "C" Display* glfwGetX11Display();
@@ -67,6 +70,7 @@ struct Service {
 };
 
 Service* service = nullptr;  // the user-interface thread's; null while stopped
+bool throughPortal = false;  // the session's hotkeys are the portal's
 
 KeySym KeySymOf(int key) {
     if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) return XK_a + (key - GLFW_KEY_A);
@@ -209,11 +213,16 @@ bool IsSystemCombination(KeyCombination combination) {
 }
 
 bool StartHotkeys(GLFWwindow*, HotkeyHandler handler, void* user) {
-    if (service != nullptr) return true;
+    if (service != nullptr || throughPortal) return true;
     if (WaylandSession()) {
+        if (PortalOffersGlobalShortcuts() && StartPortalShortcuts(handler, user)) {
+            throughPortal = true;
+            return true;
+        }
         std::printf(
-            "Global hotkeys are unavailable in this session: a Wayland desktop does not let "
-            "programs take key combinations for themselves.\n");
+            "Global hotkeys are unavailable in this session: a Wayland desktop lends key "
+            "combinations only through its portal's global shortcuts, which this one does not "
+            "offer.\n");
         std::fflush(stdout);
         return false;
     }
@@ -240,7 +249,11 @@ bool StartHotkeys(GLFWwindow*, HotkeyHandler handler, void* user) {
     return true;
 }
 
-HotkeyResult RegisterHotkey(int id, KeyCombination combination) {
+HotkeyResult RegisterHotkey(int id, KeyCombination combination, const char* description) {
+    if (throughPortal) {
+        BindPortalShortcut(id, combination, description);
+        return HotkeyResult::registered;
+    }
     if (service == nullptr) return HotkeyResult::unsupported;
     UnregisterHotkey(id);
     const KeySym symbol = KeySymOf(combination.key);
@@ -271,6 +284,7 @@ HotkeyResult RegisterHotkey(int id, KeyCombination combination) {
 }
 
 void UnregisterHotkey(int id) {
+    if (throughPortal) UnbindPortalShortcut(id);
     if (service == nullptr) return;
     const auto found = service->grabs.find(id);
     if (found == service->grabs.end()) return;
@@ -280,6 +294,10 @@ void UnregisterHotkey(int id) {
 }
 
 void StopHotkeys() {
+    if (throughPortal) {
+        StopPortalShortcuts();
+        throughPortal = false;
+    }
     if (service == nullptr) return;
     {
         std::lock_guard<std::mutex> lock(service->mutex);

@@ -107,7 +107,7 @@ bool StartHotkeys(GLFWwindow* window, HotkeyHandler handler, void* user) {
     return true;
 }
 
-HotkeyResult RegisterHotkey(int id, KeyCombination combination) {
+HotkeyResult RegisterHotkey(int id, KeyCombination combination, const char*) {
     if (service == nullptr || id < 0 || id >= 64) return HotkeyResult::unsupported;
     UnregisterHotkey(id);
     const UINT key = VirtualKeyOf(combination.key);
