@@ -606,8 +606,13 @@ struct PrivateRuntime {
         path = mkdtemp(pattern);
     }
     ~PrivateRuntime() {
-        if (Server() > 0) kill(Server(), SIGTERM);
-        fs::remove_all(path);
+        // A server that is stopping removes its own files: its end is waited
+        // for, so that nothing removes them under it.
+        if (const pid_t server = Server(); server > 0 && kill(server, SIGTERM) == 0) {
+            WaitUntil([&] { return kill(server, 0) != 0; });
+        }
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
     }
     pid_t Server() const {
         pid_t pid = 0;
@@ -660,6 +665,68 @@ INSTANTIATE_TEST_SUITE_P(Servers, NoSoundServer,
                          [](const testing::TestParamInfo<NoServerCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Started before the sound server, as at a login where both start at once:
+// the tables fill by themselves once the server runs, with no input.
+TEST(LateSoundServer, TheTablesFillOnceTheServerRuns) {
+    SniWatcher trayHost;
+    ASSERT_TRUE(trayHost.Start());
+    const PrivateRuntime runtime;
+    const std::string socket = runtime.path + "/late-server";
+    const std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime.path,
+                                               "PULSE_RUNTIME_PATH=" + runtime.path + "/pulse",
+                                               "PULSE_SERVER=unix:" + socket};
+    const std::vector<std::string> sinks{"Late Sink 1", "Late Sink 2"};
+    const std::vector<std::string> sources{"Late Source 1"};
+    float emptyHeight = 0;
+    {
+        Replica empty({}, {});
+        emptyHeight = empty.Height();
+    }
+    Replica filled(sinks, sources);
+    // Autostart stored on, so that no other start-up step has anything to say.
+    RunningProgram program(OVIQUEL_BIN_DIR,
+                           "[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\n\n",
+                           environment);
+    ASSERT_TRUE(program.HasWindow()) << program.Output();
+    ASSERT_TRUE(WaitUntil([&] { return program.Height() == static_cast<int>(emptyHeight); }));
+
+    const std::string config = runtime.path + "/late.pa";
+    {
+        std::ofstream out(config);
+        out << "load-module module-native-protocol-unix socket=" << socket << "\n";
+        for (size_t i = 0; i < sinks.size(); ++i) {
+            out << "load-module module-null-sink sink_name=late_sink_" << i + 1
+                << " sink_properties=\"device.description='" << sinks[i] << "'\"\n";
+        }
+        out << "load-module module-null-source source_name=late_source_1 description=\""
+            << sources[0] << "\"\n";
+    }
+    // Daemonised with its pid file in the private runtime, which stops it; off
+    // the session bus, where the environment's own server has the name.
+    const std::string started =
+        RunCommand("env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR=" + runtime.path +
+                   " PULSE_RUNTIME_PATH=" + runtime.path + "/pulse pulseaudio -n -F " + config +
+                   " --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes 2>&1");
+    ASSERT_GT(runtime.Server(), 0) << "the server did not start: " << started;
+
+    EXPECT_TRUE(WaitUntil([&] { return program.Height() == static_cast<int>(filled.Height()); }))
+        << program.Height() << " vs " << filled.Height();
+    program.MoveAway();
+    EXPECT_TRUE(WaitUntil([&] {
+        const Image shot = program.Screenshot();
+        for (const char* window : {playbackWindow, recordingWindow}) {
+            for (size_t row = 0; row < filled.List(window).size(); ++row) {
+                const ImRect name = filled.Name(window, row);
+                if (Difference(shot, name, filled.frame, name.Min) >= sameName) return false;
+            }
+        }
+        return true;
+    })) << "not every row shows its name";
+    EXPECT_EQ(program.StandardOutput(),
+              "Waiting for a sound server: the lists fill once PulseAudio or PipeWire runs.\n")
+        << program.Output();
+}
 
 // More sinks than a 1080-pixel screen has room for: "Many Sink 04" to "45"
 // after the three of the test environment.
