@@ -13,6 +13,7 @@
 #include "desktop/program_files.h"
 #include "desktop/settings.h"
 #include "desktop/settings_file.h"
+#include "desktop/tray_actions.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 #include "platform/power_events.h"
@@ -67,6 +68,8 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     const bool storedAutostart = appData.autostart;
     appData.autostart = StartAutostart(appData.autostart, appData.autostartStored);
     if (appData.autostart != storedAutostart) ImGui::MarkIniSettingsDirty();
+    // The tray menu shows the flags from here on.
+    InstallTrayActions(drawData, appData);
 
     // 10. to 13. COM, the endpoint enumerator, the listener and its registration.
     AudioData& audio = *appData.audioData;

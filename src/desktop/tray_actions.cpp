@@ -28,8 +28,9 @@ std::vector<TrayMenuEntry> TrayMenuEntries(const ApplicationData& appData) {
 void RunTrayCommand(DrawData& drawData, ApplicationData& appData, TrayCommand command) {
     switch (command) {
         case TrayCommand::Show:
-            glfwShowWindow(drawData.window);
+            // As the left click: restored first, shown last (see TrayHookProc).
             glfwRestoreWindow(drawData.window);
+            glfwShowWindow(drawData.window);
             break;
         case TrayCommand::Docked:
             appData.docked = !appData.docked;
@@ -37,8 +38,8 @@ void RunTrayCommand(DrawData& drawData, ApplicationData& appData, TrayCommand co
             ImGui::MarkIniSettingsDirty();
             break;
         case TrayCommand::Autostart:
-            appData.autostart = !appData.autostart;
-            SetAutostart(appData.autostart);
+            // A write that fails leaves the switch off, as in the menu bar.
+            appData.autostart = ChangeAutostart(!appData.autostart);
             ImGui::MarkIniSettingsDirty();
             break;
         case TrayCommand::ShowDisabledDevices:

@@ -1,7 +1,8 @@
 // The notification-area icon: added at start with the program's small icon
 // and its tooltip, in the version-4 event form; a left-button release on it,
 // seen by a hook on the user-interface thread, brings the window back, a
-// middle-button release mutes or unmutes the default playback device. When
+// middle-button release mutes or unmutes the default playback device, the
+// context-menu event opens the tray menu (tray_actions.h). When
 // the shell restarts ("TaskbarCreated" reaches the window), the same hook
 // adds the icon again and sets its version again.
 #include "desktop/tray_icon.h"
@@ -12,6 +13,7 @@
 #include <GLFW/glfw3.h>
 
 #include "audio/audio_data.h"
+#include "platform/tray_menu.h"
 #include "util/check_result.h"
 
 namespace {
@@ -115,6 +117,10 @@ LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
             glfwShowWindow(hookDrawData->window);
         } else if (fromTheIcon && LOWORD(sent->lParam) == WM_MBUTTONUP) {
             ToggleDefaultPlaybackMute(*hookAppData->audioData);
+        } else if (fromTheIcon && LOWORD(sent->lParam) == WM_CONTEXTMENU) {
+            // Version 4 puts the click's screen position in wParam.
+            OpenTrayMenu(hookDrawData->hwnd, static_cast<short>(LOWORD(sent->wParam)),
+                         static_cast<short>(HIWORD(sent->wParam)));
         } else if (sent->message == taskbarCreatedMessage && taskbarCreatedMessage != 0 &&
                    trayRecord.hWnd != nullptr) {
             AddAndVersion(trayRecord);

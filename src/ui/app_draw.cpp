@@ -18,6 +18,7 @@
 
 #include "audio/device_lock.h"
 #include "desktop/settings_file.h"
+#include "desktop/tray_actions.h"
 #include "desktop/window_behaviour.h"
 #include "platform/system.h"
 #include "ui/device_window.h"
@@ -182,6 +183,7 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
 
 void AppDraw(DrawData& drawData, ApplicationData& appData) {
     SaveSettingsIfAsked(appData);  // also while iconified, before the wait
+    UpdateTrayMenu(appData);       // the checkmarks follow the menu bar's switches
     const bool iconified = windowIconified;
     suppressFocusHide = false;
     if (iconified) {

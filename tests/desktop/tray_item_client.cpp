@@ -118,3 +118,97 @@ std::optional<TrayToolTip> TrayItemClient::GetToolTip(const std::string& service
     toolTip.description = description;
     return toolTip;
 }
+
+bool TrayItemClient::Scroll(const std::string& service, int delta, const char* orientation) {
+    Reply reply;
+    return sd_bus_call_method(bus, service.c_str(), itemPath, itemInterface, "Scroll", &reply.error,
+                              &reply.message, "is", delta, orientation) >= 0;
+}
+
+std::optional<std::string> TrayItemClient::GetObjectPath(const std::string& service,
+                                                         const char* property) {
+    Reply reply;
+    const char* path = nullptr;
+    if (sd_bus_get_property(bus, service.c_str(), itemPath, itemInterface, property, &reply.error,
+                            &reply.message, "o") < 0 ||
+        sd_bus_message_read(reply.message, "o", &path) < 0) {
+        return std::nullopt;
+    }
+    return std::string(path);
+}
+
+namespace {
+
+// The a{sv} of an entry: the properties the tests look at.
+bool ReadMenuProperties(sd_bus_message* message, TrayMenuItemView& item) {
+    if (sd_bus_message_enter_container(message, 'a', "{sv}") < 0) return false;
+    for (;;) {
+        const int entered = sd_bus_message_enter_container(message, 'e', "sv");
+        if (entered < 0) return false;
+        if (entered == 0) break;
+        const char* name = nullptr;
+        if (sd_bus_message_read(message, "s", &name) < 0) return false;
+        const std::string key = name;
+        const char* text = nullptr;
+        int result = 0;
+        if (key == "label" || key == "toggle-type") {
+            result = sd_bus_message_read(message, "v", "s", &text);
+            if (result >= 0) (key == "label" ? item.label : item.toggleType) = text;
+        } else if (key == "toggle-state") {
+            result = sd_bus_message_read(message, "v", "i", &item.toggleState);
+        } else {
+            result = sd_bus_message_skip(message, "v");
+        }
+        if (result < 0 || sd_bus_message_exit_container(message) < 0) return false;
+    }
+    return sd_bus_message_exit_container(message) >= 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<TrayMenuItemView>> TrayItemClient::GetMenu(const std::string& service,
+                                                                     const std::string& menuPath) {
+    Reply reply;
+    sd_bus_message* call = nullptr;
+    if (sd_bus_message_new_method_call(bus, &call, service.c_str(), menuPath.c_str(),
+                                       "com.canonical.dbusmenu", "GetLayout") < 0) {
+        return std::nullopt;
+    }
+    const bool sent = sd_bus_message_append(call, "ii", 0, -1) >= 0 &&
+                      sd_bus_message_append(call, "as", 0) >= 0 &&
+                      sd_bus_call(bus, call, 0, &reply.error, &reply.message) >= 0;
+    sd_bus_message_unref(call);
+    if (!sent) return std::nullopt;
+    sd_bus_message* m = reply.message;
+    uint32_t revision = 0;
+    TrayMenuItemView root;
+    if (sd_bus_message_read(m, "u", &revision) < 0 ||
+        sd_bus_message_enter_container(m, 'r', "ia{sv}av") < 0 ||
+        sd_bus_message_read(m, "i", &root.id) < 0 || !ReadMenuProperties(m, root) ||
+        sd_bus_message_enter_container(m, 'a', "v") < 0) {
+        return std::nullopt;
+    }
+    std::vector<TrayMenuItemView> items;
+    for (;;) {
+        const int entered = sd_bus_message_enter_container(m, 'v', "(ia{sv}av)");
+        if (entered < 0) return std::nullopt;
+        if (entered == 0) break;
+        TrayMenuItemView item;
+        if (sd_bus_message_enter_container(m, 'r', "ia{sv}av") < 0 ||
+            sd_bus_message_read(m, "i", &item.id) < 0 || !ReadMenuProperties(m, item) ||
+            sd_bus_message_skip(m, "av") < 0 || sd_bus_message_exit_container(m) < 0 ||
+            sd_bus_message_exit_container(m) < 0) {
+            return std::nullopt;
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+bool TrayItemClient::ClickMenuItem(const std::string& service, const std::string& menuPath,
+                                   int32_t id) {
+    Reply reply;
+    return sd_bus_call_method(bus, service.c_str(), menuPath.c_str(), "com.canonical.dbusmenu",
+                              "Event", &reply.error, &reply.message, "isvu", id, "clicked", "s", "",
+                              0u) >= 0;
+}

@@ -22,6 +22,15 @@ struct TrayToolTip {
     std::string description;
 };
 
+// One entry of the item's exported menu (com.canonical.dbusmenu).
+struct TrayMenuItemView {
+    int32_t id = 0;
+    std::string label;
+    std::string toggleType;  // "checkmark", or empty
+    int32_t toggleState = -1;
+    bool operator==(const TrayMenuItemView&) const = default;
+};
+
 class TrayItemClient {
   public:
     TrayItemClient();
@@ -37,6 +46,14 @@ class TrayItemClient {
     std::optional<std::vector<TrayPixmap>> GetPixmaps(const std::string& service,
                                                       const char* property);
     std::optional<TrayToolTip> GetToolTip(const std::string& service);
+    bool Scroll(const std::string& service, int delta, const char* orientation);
+    // The object path of the item's Menu property.
+    std::optional<std::string> GetObjectPath(const std::string& service, const char* property);
+    // The menu's top-level entries, from GetLayout of the root.
+    std::optional<std::vector<TrayMenuItemView>> GetMenu(const std::string& service,
+                                                         const std::string& menuPath);
+    // Event(id, "clicked", an empty string, 0), as a host sends a click.
+    bool ClickMenuItem(const std::string& service, const std::string& menuPath, int32_t id);
 
   private:
     sd_bus* bus = nullptr;

@@ -281,6 +281,61 @@ TEST_F(TrayProgramTest, SecondaryActivateMutesAndUnmutesTheDefaultSink) {
     EXPECT_TRUE(WaitFor([&] { return Shell(mute) == "Mute: no"; }, timeout)) << Shell(mute);
 }
 
+// A wheel step over the icon, as a tray host sends it: 120 a notch, up
+// positive.
+TEST_F(TrayProgramTest, ScrollStepsTheDefaultSinksVolume) {
+    StartWithItem();
+    const std::string sink = Shell("pactl get-default-sink");
+    const std::string volume = "pactl get-sink-volume " + sink + " | grep -o '[0-9]*%' | head -1";
+    ASSERT_EQ(Shell(volume), "100%");
+
+    ASSERT_TRUE(client.Scroll(*item, -120, "vertical"));
+    EXPECT_TRUE(WaitFor([&] { return Shell(volume) == "98%"; }, timeout)) << Shell(volume);
+    ASSERT_TRUE(client.Scroll(*item, -240, "vertical"));
+    EXPECT_TRUE(WaitFor([&] { return Shell(volume) == "94%"; }, timeout)) << Shell(volume);
+    ASSERT_TRUE(client.Scroll(*item, 120, "horizontal"));
+    ASSERT_TRUE(client.Scroll(*item, 120, "vertical"));
+    EXPECT_TRUE(WaitFor([&] { return Shell(volume) == "96%"; }, timeout)) << Shell(volume);
+    Shell("pactl set-sink-volume " + sink + " 100%");
+}
+
+TEST_F(TrayProgramTest, MenuListsItsFiveEntriesWithTheSwitchesChecked) {
+    StartWithItem(dockedSettings);
+    const std::optional<std::string> path = client.GetObjectPath(*item, "Menu");
+    ASSERT_TRUE(path.has_value());
+    const auto menu = client.GetMenu(*item, *path);
+    ASSERT_TRUE(menu.has_value());
+    const std::vector<TrayMenuItemView> expected{
+        {1, "Show", "", -1},
+        {2, "Docked", "checkmark", 1},
+        {3, "Autostart", "checkmark", 0},
+        {4, "Show Disabled Devices", "checkmark", 0},
+        {5, "Quit", "", -1},
+    };
+    EXPECT_TRUE(*menu == expected);
+
+    // A switch clicked in the menu changes, and so does its checkmark.
+    ASSERT_TRUE(client.ClickMenuItem(*item, *path, 4));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto now = client.GetMenu(*item, *path);
+            return now && now->size() == 5 && (*now)[3].toggleState == 1;
+        },
+        timeout));
+}
+
+// "Quit" ends the program as "x" does.
+TEST_F(TrayProgramTest, QuitFromTheMenuRemovesTheIconAndWritesTheSettings) {
+    StartWithItem();
+    const std::optional<std::string> path = client.GetObjectPath(*item, "Menu");
+    ASSERT_TRUE(path.has_value());
+    ASSERT_TRUE(client.ClickMenuItem(*item, *path, 5));
+    EXPECT_EQ(program->WaitForExit(timeout), 0);
+    EXPECT_TRUE(watcher.WaitForNoItem(timeout)) << "the tray icon is still registered";
+    EXPECT_NE(ReadFile(program->Settings()).find("[ApplicationSettings][ApplicationSettings]"),
+              std::string::npos);
+}
+
 TEST_F(TrayProgramTest, RegistersAgainWhenTheWatcherComesBack) {
     StartWithItem();
     watcher.Stop();

@@ -4,13 +4,15 @@
 // under the name org.kde.StatusNotifierItem-PID-N (properties Category
 // "ApplicationStatus", Id, Title, Status "Active", WindowId, IconPixmap,
 // ToolTip, ItemIsMenu false, so that a host sends a left click as Activate;
-// methods Activate, SecondaryActivate, ContextMenu, Scroll); registration with
+// Menu, the tray menu's com.canonical.dbusmenu object (tray_menu.cpp), served
+// on the same connection and thread; methods Activate, SecondaryActivate,
+// ContextMenu, Scroll, the last handed to the tray menu); registration with
 // org.kde.StatusNotifierWatcher, again whenever a watcher takes that name;
 // TrayIconReachable: registered with a watcher that has a host.
 // Everything on the bus happens on the item's own thread; the content is
 // fixed when it starts, so that thread reads it without locks.
-// Does not provide: changing the item while it is shown (NIM_MODIFY), a menu
-// (com.canonical.dbusmenu), attention or overlay icons, icon names.
+// Does not provide: changing the item while it is shown (NIM_MODIFY),
+// attention or overlay icons, icon names.
 #include "platform/linux/status_notifier_item.h"
 
 #include <sys/epoll.h>
@@ -28,6 +30,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/linux/tray_menu_export.h"
 #include "platform/system.h"
 
 namespace {
@@ -153,7 +156,22 @@ int OnPointerAction(sd_bus_message* call, void* userdata, sd_bus_error*) {
 }
 
 int OnScroll(sd_bus_message* call, void*, sd_bus_error*) {
+    int32_t delta = 0;
+    const char* orientation = nullptr;
+    const int result = sd_bus_message_read(call, "is", &delta, &orientation);
+    if (result < 0) return result;
+    ScrollOverTrayIcon(delta, orientation);
     return sd_bus_reply_method_return(call, "");
+}
+
+int GetMenu(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+            sd_bus_error*) {
+    return sd_bus_message_append(reply, "o", trayMenuPath);
+}
+
+int OnMenuChanged(sd_event_source*, int, uint32_t, void* userdata) {
+    AnnounceTrayMenuChange(ServiceOf(userdata).bus);
+    return 0;
 }
 
 const sd_bus_vtable itemVtable[] = {
@@ -173,6 +191,7 @@ const sd_bus_vtable itemVtable[] = {
     SD_BUS_PROPERTY("AttentionMovieName", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", GetToolTip, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("ItemIsMenu", "b", GetItemIsMenu, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Menu", "o", GetMenu, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_METHOD("Activate", "ii", "", OnPointerAction, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("SecondaryActivate", "ii", "", OnPointerAction, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("ContextMenu", "ii", "", OnPointerAction, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -274,6 +293,9 @@ bool ItemService::SetUpBus() {
            sd_bus_attach_event(bus, event, SD_EVENT_PRIORITY_NORMAL) >= 0 &&
            sd_event_add_io(event, nullptr, stopFd, EPOLLIN, OnStop, this) >= 0 &&
            sd_bus_add_object_vtable(bus, nullptr, itemPath, itemInterface, itemVtable, this) >= 0 &&
+           ExportTrayMenu(bus) >= 0 &&
+           sd_event_add_io(event, nullptr, TrayMenuChangedFd(), EPOLLIN, OnMenuChanged, this) >=
+               0 &&
            sd_bus_add_match(bus, nullptr, watcherOwnerRule, OnWatcherOwnerChanged, this) >= 0 &&
            sd_bus_match_signal(bus, nullptr, watcherName, watcherPath, watcherInterface,
                                "StatusNotifierHostRegistered", OnHostChanged, this) >= 0 &&
