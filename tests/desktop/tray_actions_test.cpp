@@ -1,0 +1,93 @@
+// The tray menu's entries and commands, as the platform hands them back (a
+// chosen popup-menu item on Windows, a dbusmenu click on Linux). GLFW is not
+// initialised here, so a window call reports GLFW_NOT_INITIALIZED instead of
+// acting: the reports count the calls.
+#include "desktop/tray_actions.h"
+
+#include <gtest/gtest.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace {
+
+int windowCalls = 0;
+
+class TrayActions : public testing::Test {
+  protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        // Any window will do: GLFW refuses the call before it looks at it.
+        drawData.window = reinterpret_cast<GLFWwindow*>(&drawData);
+        windowCalls = 0;
+        glfwSetErrorCallback([](int error, const char*) {
+            if (error == GLFW_NOT_INITIALIZED) windowCalls++;
+        });
+    }
+    void TearDown() override {
+        glfwSetErrorCallback(nullptr);
+        ImGui::DestroyContext();
+    }
+
+    DrawData drawData;
+    ApplicationData appData;
+};
+
+TEST_F(TrayActions, EntriesAreTheFiveWithTheSwitchesCheckedAsTheFlagsStand) {
+    appData.docked = true;
+    appData.showDisabledDevices = true;
+    const std::vector<TrayMenuEntry> expected{
+        {TrayCommand::Show, "Show", false, false},
+        {TrayCommand::Docked, "Docked", true, true},
+        {TrayCommand::Autostart, "Autostart", true, false},
+        {TrayCommand::ShowDisabledDevices, "Show Disabled Devices", true, true},
+        {TrayCommand::Quit, "Quit", false, false},
+    };
+    const std::vector<TrayMenuEntry> entries = TrayMenuEntries(appData);
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].command, expected[i].command) << i;
+        EXPECT_STREQ(entries[i].label, expected[i].label) << i;
+        EXPECT_EQ(entries[i].checkable, expected[i].checkable) << i;
+        EXPECT_EQ(entries[i].checked, expected[i].checked) << i;
+    }
+}
+
+TEST_F(TrayActions, ShowDisabledDevicesFlipsTheSwitchAndAsksForTheSettingsToBeSaved) {
+    RunTrayCommand(drawData, appData, TrayCommand::ShowDisabledDevices);
+    EXPECT_TRUE(appData.showDisabledDevices);
+    EXPECT_GT(ImGui::GetCurrentContext()->SettingsDirtyTimer, 0.0f);
+    RunTrayCommand(drawData, appData, TrayCommand::ShowDisabledDevices);
+    EXPECT_FALSE(appData.showDisabledDevices);
+    EXPECT_EQ(windowCalls, 0);
+}
+
+struct WindowCommandCase {
+    const char* name;
+    TrayCommand command;
+    int windowCalls;
+};
+
+class TrayWindowCommands : public TrayActions,
+                           public testing::WithParamInterface<WindowCommandCase> {};
+
+// Show: glfwRestoreWindow and glfwShowWindow; Quit: glfwSetWindowShouldClose,
+// the close button's own call.
+TEST_P(TrayWindowCommands, ActOnTheWindowAndLeaveTheSwitchesAlone) {
+    RunTrayCommand(drawData, appData, GetParam().command);
+    EXPECT_EQ(windowCalls, GetParam().windowCalls);
+    EXPECT_FALSE(appData.docked);
+    EXPECT_FALSE(appData.autostart);
+    EXPECT_FALSE(appData.showDisabledDevices);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TrayWindowCommands,
+                         testing::Values(WindowCommandCase{"Show", TrayCommand::Show, 2},
+                                         WindowCommandCase{"Quit", TrayCommand::Quit, 1}),
+                         [](const testing::TestParamInfo<WindowCommandCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
