@@ -10,7 +10,7 @@
 #include "desktop/autostart.h"
 #include "desktop/hotkey_actions.h"
 #include "desktop/hotkey_settings.h"
-#include "desktop/program_files.h"
+#include "desktop/later_start.h"
 #include "desktop/settings.h"
 #include "desktop/settings_file.h"
 #include "desktop/tray_actions.h"
@@ -23,20 +23,9 @@
 #include "util/executable_path.h"
 
 void AppInit(DrawData& drawData, ApplicationData& appData) {
-    // 1. The executable's directory in UTF-8, the base of the font paths.
-    std::wstring directory;
-    GetExecutableDirectory(directory);
-    char utf8Directory[2048];
-    const int converted = WideCharToMultiByte(CP_UTF8, 0, directory.c_str(), -1, utf8Directory,
-                                              sizeof(utf8Directory), nullptr, nullptr);
-    if (converted == 0) PrintFailureLine("Failed to convert path: ", GetLastError());
-
-    // 2. Fonts, beside the executable or in the installed data folder; with no
-    // valid directory, the bare names in the working directory. Where the
-    // settings are kept is decided here too.
-    const ProgramFiles files = FindProgramFiles(converted != 0 ? utf8Directory : "");
-    LoadFonts(files.fontFolder.empty() ? nullptr : files.fontFolder.c_str());
-    appData.settingsFile = files.settingsFile;
+    // 1. and 2. (where the fonts and settings are: the program entry, which
+    // needs the settings file before the window) Fonts.
+    LoadFonts(appData.fontFolder.empty() ? nullptr : appData.fontFolder.c_str());
 
     // And the keyboard: Tab, the arrows, Space and Enter reach every control.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -46,6 +35,7 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     SetUpTrayIcon(drawData);
     InstallTrayHook(drawData, appData);
     InstallWindowCallbacks(drawData, appData);
+    ListenForLaterStarts(drawData);
 
     // 7. Settings, loaded now so that steps 8 and 9 see the stored flags.
     // The hotkeys' section first, so that the application's stays the last

@@ -8,8 +8,11 @@
 #include "app/app_init.h"
 #include "desktop/app_cleanup.h"
 #include "desktop/application_data.h"
+#include "desktop/program_files.h"
+#include "platform/single_instance.h"
 #include "platform/system.h"
 #include "ui/app_draw.h"
+#include "util/check_result.h"
 #include "util/executable_path.h"
 #include "window/app_window.h"
 
@@ -22,6 +25,18 @@ int RunProgram() {
     }
 
     ApplicationData appData;  // a new, empty model under shared ownership
+
+    // Where the fonts and the settings are. The settings file also names the
+    // one running copy: a start while it runs brings its window up and ends
+    // here, before a window or a tray icon of its own.
+    char utf8Directory[2048];
+    const int converted = WideCharToMultiByte(CP_UTF8, 0, directory.c_str(), -1, utf8Directory,
+                                              sizeof(utf8Directory), nullptr, nullptr);
+    if (converted == 0) PrintFailureLine("Failed to convert path: ", GetLastError());
+    const ProgramFiles files = FindProgramFiles(converted != 0 ? utf8Directory : "");
+    appData.fontFolder = files.fontFolder;
+    appData.settingsFile = files.settingsFile;
+    if (!ClaimSingleInstance(files.settingsFile)) return 0;
 
     {
         AppWindow window;

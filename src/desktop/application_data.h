@@ -21,6 +21,8 @@ class ApplicationData {
     HotkeyState hotkeyState;
     std::shared_ptr<AudioData> audioData = std::make_shared<AudioData>();
     WindowCallbacks windowCallbacks;
+    // The fonts' folder (UTF-8; empty: the working directory's bare names).
+    std::string fontFolder;
     // The settings file in use (UTF-8; empty: settings are not kept), and the
     // reason the last read or write of it failed, so a repeated failure is
     // told once.

@@ -122,6 +122,35 @@ idle_window_leaves_settings_alone)
   [ -z "$(ls "$work/app" | grep -v -e '^oviquel$' -e '\.ttf$' -e '^imgui\.ini$')" ] ||
     fail "stray files beside the executable: $(ls "$work/app")"
   ;;
+second_start_brings_the_first_up_and_ends)
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  xdotool windowminimize "$window"
+  wait_until sh -c "xwininfo -id $window | grep -q IsUnMapped" || fail "not minimised"
+  first_pid=$app_pid
+  # The second start: the same copy, from another directory.
+  (cd "$work/elsewhere" && exec "$work/app/oviquel" >"$work/second.out" 2>"$work/second.err") &
+  second_pid=$!
+  deadline=$((SECONDS + 5))
+  while kill -0 "$second_pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || { kill -9 "$second_pid"; fail "the second start did not end"; }
+    sleep 0.05
+  done
+  second_status=0
+  wait "$second_pid" || second_status=$?
+  [ "$second_status" -eq 0 ] || fail "the second start ended with status $second_status"
+  [ ! -s "$work/second.out" ] || fail "the second start said: $(cat "$work/second.out")"
+  wait_until sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the first window was not brought up"
+  wait_until sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the first window has no focus"
+  [ "$(xdotool search --onlyvisible --name '^Oviquel$' | wc -l)" -eq 1 ] || fail "more than one window"
+  # Killed without a chance to clean up, the first leaves nothing that blocks.
+  kill -9 "$first_pid"
+  wait "$first_pid" 2>/dev/null || true
+  start_program
+  window=$(wait_for_window)
+  close_and_expect_clean_exit "$window"
+  ;;
 no_vulkan_driver)
   export VK_ICD_FILENAMES=$work/no_such_icd.json
   start_program

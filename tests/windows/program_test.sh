@@ -245,6 +245,31 @@ unwritable_folder_keeps_settings_in_appdata)
     fail "imgui.ini written beside the executable or into the starting directory"
   rm -rf "$roaming/Oviquel"
   ;;
+second_start_brings_the_first_up_and_ends)
+  start_program
+  window=$(window_id)
+  wait_until "the window draws its interface" window_drawn "$window"
+  xdotool windowminimize "$window"
+  wait_until "the window is minimised" eval "xwininfo -id $window | grep -q IsUnMapped"
+  first_pid=$app_pid
+  (cd "$work/elsewhere" && exec wine "$app/oviquel.exe" >"$work/second.out" 2>"$work/second.err") &
+  second_pid=$!
+  wait_until "the second start ends" eval '! kill -0 $second_pid 2>/dev/null'
+  second_status=0
+  wait "$second_pid" || second_status=$?
+  [ "$second_status" -eq 0 ] || fail "the second start ended with status $second_status"
+  [ -z "$(tr -d '\r' <"$work/second.out")" ] || fail "the second start said: $(cat "$work/second.out")"
+  wait_until "the first window is brought up" eval "xwininfo -id $window | grep -q IsViewable"
+  [ "$(xdotool search --onlyvisible --name '^Oviquel$' | wc -l)" -eq 1 ] || fail "more than one window"
+  # Killed without a chance to clean up, the first leaves nothing that blocks.
+  kill -9 "$first_pid"
+  wait "$first_pid" 2>/dev/null || true
+  app_pid=""
+  wait_until "the killed copy's window is gone" eval '! visible "^Oviquel$"'
+  start_program
+  window=$(window_id)
+  close_and_expect_clean_exit
+  ;;
 no_vulkan_loader)
   # Delay-loaded, the missing vulkan-1.dll is first needed after GLFW has
   # found it missing, so the program can say so and end.

@@ -1,0 +1,19 @@
+#include "desktop/later_start.h"
+
+#include <GLFW/glfw3.h>
+
+#include "platform/single_instance.h"
+
+void ListenForLaterStarts(DrawData& drawData) {
+    ListenForShowRequests(drawData.hwnd, [&drawData] {
+        // Restored before it is shown, as a tray click does: GLFW on X11
+        // waits for an iconified window to become visible once it is shown.
+        glfwRestoreWindow(drawData.window);
+        glfwShowWindow(drawData.window);
+        glfwFocusWindow(drawData.window);
+    });
+}
+
+void RemoveLaterStartListener(DrawData& drawData) {
+    ListenForShowRequests(drawData.hwnd, nullptr);
+}
