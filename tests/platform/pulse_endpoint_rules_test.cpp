@@ -1,6 +1,6 @@
 // The sound server layer's own rules that no virtual device can show: ids,
-// the state of a device behind a port, and which sides of a card whose
-// profile is off stand as disabled endpoints.
+// the state of a device behind a port, which sides of a card whose profile is
+// off stand as disabled endpoints, and which socket a server would appear on.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +8,7 @@
 #include "platform/linux/pulse/endpoint_id.h"
 #include "platform/linux/process.h"
 #include "platform/linux/pulse/endpoint_state.h"
+#include "platform/linux/pulse/socket_watch.h"
 
 namespace {
 
@@ -140,5 +141,36 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"Duplex", 1, {PA_DIRECTION_OUTPUT, PA_DIRECTION_INPUT}, false, false},
         CardCase{"InputOnlyProfile", 2, {PA_DIRECTION_OUTPUT, PA_DIRECTION_INPUT}, false, false}),
     [](const testing::TestParamInfo<CardCase>& info) { return info.param.name; });
+
+struct SocketCase {
+    const char* label;
+    const char* pulseServer;
+    const char* runtimePath;
+    const char* xdgRuntimeDir;
+    const char* socket;
+};
+
+class SocketPathTest : public testing::TestWithParam<SocketCase> {};
+
+TEST_P(SocketPathTest, IsTheSocketLibpulseTriesFirst) {
+    const SocketCase& c = GetParam();
+    EXPECT_EQ(ServerSocketPath(c.pulseServer, c.runtimePath, c.xdgRuntimeDir), c.socket);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, SocketPathTest,
+    testing::Values(SocketCase{"session_default", nullptr, nullptr, "/run/user/1000",
+                               "/run/user/1000/pulse/native"},
+                    SocketCase{"runtime_path_first", nullptr, "/tmp/p", "/run/user/1000",
+                               "/tmp/p/native"},
+                    SocketCase{"named_unix_socket", "unix:/tmp/s/native", "/tmp/p",
+                               "/run/user/1000", "/tmp/s/native"},
+                    SocketCase{"bare_path", "/tmp/s/native", nullptr, nullptr, "/tmp/s/native"},
+                    SocketCase{"tcp_server", "tcp:host:4713", nullptr, "/run/user/1000", ""},
+                    SocketCase{"server_list", "/tmp/a /tmp/b", nullptr, "/run/user/1000", ""},
+                    SocketCase{"nothing_set", nullptr, nullptr, nullptr, ""},
+                    SocketCase{"empty_server_counts_as_unset", "", nullptr, "/run/user/1000",
+                               "/run/user/1000/pulse/native"}),
+    [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
@@ -153,6 +154,7 @@ PulseServer::~PulseServer() {
             pa_context_unref(context);
             context = nullptr;
         }
+        socketWatch.reset();
         if (retryTimer != nullptr) api->time_free(retryTimer);
         if (peakTimer != nullptr) api->time_free(peakTimer);
         Reap();
@@ -168,6 +170,11 @@ HRESULT PulseServer::Start() {
     if (pa_threaded_mainloop_start(loop) < 0) return AUDCLNT_E_SERVICE_NOT_RUNNING;
     {
         LoopLock lock(loop);
+        socketWatch = std::make_unique<SocketWatch>(
+            api,
+            ServerSocketPath(std::getenv("PULSE_SERVER"), std::getenv("PULSE_RUNTIME_PATH"),
+                             std::getenv("XDG_RUNTIME_DIR")),
+            OnSocketAppeared, this);
         Connect();
     }
     {
@@ -312,6 +319,20 @@ void PulseServer::OnRetry(pa_mainloop_api* api, pa_time_event*, const struct tim
     api->time_restart(self->retryTimer, nullptr);  // disarmed until needed again
     self->Reap();
     if (self->context == nullptr) self->Connect();
+}
+
+// A server's socket has just appeared: it is tried now, not at the next
+// timed try. Nothing to do while connected or while a try is under way.
+void PulseServer::OnSocketAppeared(void* userdata) {
+    auto* self = static_cast<PulseServer*>(userdata);
+    if (self->context != nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->link != Link::lost) return;  // a failed start: nobody waits
+    }
+    self->retryDelayMs = 0;
+    self->Reap();
+    self->Connect();
 }
 
 // Contexts and streams are released outside their own callbacks.

@@ -10,10 +10,11 @@
 // notification dispatcher, which calls the clients from its own thread.
 //
 // When the server goes away the layer reports every endpoint removed, then
-// reconnects by itself with a growing delay (up to half a second); once the
-// mirror is filled again it reports the endpoints added, all at once. With no
-// server at start it prints one line and connects the same way once one
-// comes. It never starts a sound server itself.
+// reconnects by itself: at once when the server's socket appears
+// (socket_watch.h), else with a growing delay of up to half a second. Once
+// the mirror is filled again it reports the endpoints added, all at once.
+// With no server at start it prints one line and connects the same way once
+// one comes. It never starts a sound server itself.
 //
 // Threads and locks: the main loop's lock is taken before the mirror's mutex,
 // never after it. The main loop thread never waits for another thread; the
@@ -36,6 +37,7 @@
 #include "platform/linux/frame_wake.h"
 #include "platform/linux/pulse/endpoint.h"
 #include "platform/linux/pulse/notification_dispatcher.h"
+#include "platform/linux/pulse/socket_watch.h"
 
 // What a COM object shows of an endpoint at the moment it asks.
 struct EndpointView {
@@ -98,6 +100,7 @@ class PulseServer {
     static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                         void* self);
     static void OnReap(pa_mainloop_api* api, void* self);
+    static void OnSocketAppeared(void* self);
 
     // The mirror (main loop thread; each takes the mirror's mutex).
     static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
@@ -146,6 +149,7 @@ class PulseServer {
     pa_mainloop_api* api = nullptr;
     pa_context* context = nullptr;
     pa_time_event* retryTimer = nullptr;
+    std::unique_ptr<SocketWatch> socketWatch;
     pa_time_event* peakTimer = nullptr;
     int retryDelayMs = 0;
     int syncPending = 0;
