@@ -199,7 +199,11 @@ TEST_P(PulseDirectionTest, ListsTheServersDevicesWithNamesAndDefaults) {
 
 TEST_P(PulseDirectionTest, SetDefaultEndpointMovesTheServersDefault) {
     const Direction& d = GetParam();
-    const std::wstring target = d.listed[1].id;
+    // Not the default already, whatever an earlier test left: the change must
+    // be one the server reports.
+    const std::wstring current =
+        d.prefix + WideFromUtf8(Shell(std::string("pactl get-default-") + d.kind));
+    const std::wstring target = d.listed[1].id != current ? d.listed[1].id : d.listed[0].id;
     Ref<IPolicyConfig> policy;
     ASSERT_EQ(CoCreateInstance(CLSID_PolicyConfig, nullptr, CLSCTX_ALL, IID_IPolicyConfig,
                                policy.outVoid()),
