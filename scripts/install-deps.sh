@@ -10,7 +10,7 @@ packages=(
   libfontconfig-dev
   googletest libgtest-dev libbenchmark-dev librsvg2-bin imagemagick
   # tests against real components
-  mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth libxdamage-dev
+  mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth libxdamage-dev libxtst-dev
   pulseaudio pulseaudio-utils sox dbus dbus-bin desktop-file-utils libglib2.0-bin strace
   pipewire pipewire-pulse wireplumber
   # the demonstration command's tray host

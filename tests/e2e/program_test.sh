@@ -219,6 +219,9 @@ still_window_draws_only_what_changes)
   window=$(wait_for_window)
   wait_for_first_frame "$window"
   "$tool" still "$window" 2 20 || fail "the window keeps drawing while nothing on it changes"
+  # Its frames go on (the meters are read), but none asks the X server anything.
+  requests=$("$tool" requests "$window" 2) || fail "the program's requests could not be recorded"
+  [ "$requests" = 0 ] || fail "$requests requests to the X server from a still window in 2 s"
   import -window "$window" "$work/shown.png"
   # A volume changed on the server is drawn, with no input.
   pactl set-sink-volume ovq_sink_2 40%

@@ -9,6 +9,9 @@
 //                                            passing menu or tooltip does
 //   x11_window close WINDOW                  asks the window manager to close
 //                                            WINDOW, as a taskbar does
+//   x11_window requests WINDOW SECONDS       prints how many requests the
+//                                            client that made WINDOW sent
+//                                            over SECONDS (X Record)
 // Exits 0 on success, 1 on a timeout or an X failure, 2 on bad arguments.
 #include <poll.h>
 
@@ -21,6 +24,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/record.h>
 
 namespace {
 
@@ -155,6 +159,57 @@ int RequestClose(Display* display, Window window) {
     return 0;
 }
 
+void CountRequest(XPointer closure, XRecordInterceptData* data) {
+    if (data->category == XRecordFromClient) ++*reinterpret_cast<long*>(closure);
+    XRecordFreeData(data);
+}
+
+// Every request of the window's client, core or extension, whichever of its
+// libraries sent it; a window's ID names the client that created it.
+int CountRequests(Display* display, Window window, int seconds) {
+    int major = 0, minor = 0;
+    if (!XRecordQueryVersion(display, &major, &minor)) {
+        std::fprintf(stderr, "x11_window: no X Record extension\n");
+        return 1;
+    }
+    XRecordRange* range = XRecordAllocRange();
+    range->core_requests.first = 1;
+    range->core_requests.last = 127;
+    range->ext_requests.ext_major.first = 128;
+    range->ext_requests.ext_major.last = 255;
+    range->ext_requests.ext_minor.first = 0;
+    range->ext_requests.ext_minor.last = 0xFFFF;
+    XRecordClientSpec client = window;
+    const XRecordContext context = XRecordCreateContext(display, 0, &client, 1, &range, 1);
+    XFree(range);
+    XSync(display, False);
+    if (context == 0) return 1;
+
+    // The recorded data comes on a connection of its own.
+    Display* data = XOpenDisplay(nullptr);
+    if (data == nullptr) return 1;
+    long count = 0;
+    if (!XRecordEnableContextAsync(data, context, CountRequest,
+                                   reinterpret_cast<XPointer>(&count))) {
+        return 1;
+    }
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+        XRecordProcessReplies(data);
+        pollfd connection = {ConnectionNumber(data), POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+        poll(&connection, 1, static_cast<int>(std::min<long long>(left.count() + 1, 100)));
+    }
+    XRecordDisableContext(display, context);
+    XSync(display, False);
+    XRecordProcessReplies(data);
+    XRecordFreeContext(display, context);
+    XSync(display, False);
+    XCloseDisplay(data);
+    std::printf("%ld\n", count);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +230,8 @@ int main(int argc, char** argv) {
         status = CoverAndUncover(display, window);
     } else if (command == "close" && argc == 3) {
         status = RequestClose(display, window);
+    } else if (command == "requests" && argc == 4) {
+        status = CountRequests(display, window, std::atoi(argv[3]));
     }
     XCloseDisplay(display);
     return status;
