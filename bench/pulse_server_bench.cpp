@@ -40,13 +40,13 @@ std::shared_ptr<AudioData> ConnectedModel() {
     return audio;
 }
 
-// One frame of the device table's readings.
+// One frame of the device table's readings: peak, volume and mute.
 float ReadFrame(AudioData& audio) {
     DeviceLockGuard guard(audio.lock);
     float sum = 0.0f;
     for (const AudioDevice& device : audio.playbackDevices) {
         if (device.state != DEVICE_STATE_ACTIVE) continue;
-        sum += ReadPeak(device) + ReadVolume(device);
+        sum += ReadPeak(device) + ReadVolume(device) + (ReadMute(device) ? 1.0f : 0.0f);
     }
     return sum;
 }
