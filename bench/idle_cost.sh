@@ -169,7 +169,11 @@ run_scenario() {  # name sinks sources
   # A fresh copy each time, so that no run finds another's "imgui.ini".
   copy=$(mktemp -d "$OVQ_TMP/oviquel.XXXXXX")
   cp "$bin/oviquel" "$bin"/*.ttf "$copy/"
-  run_program "$scenario" Oviquel "$endpoints" "$copy/oviquel"
+  # Oviquel meters only the rows in view: with more endpoints than fit on
+  # this 1080-pixel screen, "every meter live" counts 30 of them.
+  local meters=$endpoints
+  if [ "$endpoints" -gt 40 ]; then meters=30; fi
+  run_program "$scenario" Oviquel "$meters" "$copy/oviquel"
   run_program "$scenario" pavucontrol "$endpoints" pavucontrol -t 3
   run_bare "$scenario"
 
