@@ -11,6 +11,10 @@ pids=()
 finish() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
   rm -rf "$work"
+  # The server is shared with the tests after this one: the defaults it
+  # starts with.
+  pactl set-default-sink ovq_sink_1 2>/dev/null || true
+  pactl set-default-source ovq_source_1 2>/dev/null || true
 }
 trap finish EXIT
 
