@@ -122,6 +122,21 @@ idle_window_leaves_settings_alone)
   [ -z "$(ls "$work/app" | grep -v -e '^oviquel$' -e '\.ttf$' -e '^imgui\.ini$')" ] ||
     fail "stray files beside the executable: $(ls "$work/app")"
   ;;
+folder_not_in_utf8_keeps_settings_per_user)
+  # A folder name the program cannot spell in UTF-8: its settings go to the
+  # per-user folder, never into the directory it was started from.
+  export XDG_CONFIG_HOME=$work/config
+  odd=$work/$'caf\xe9'
+  mv "$work/app" "$odd"
+  (cd "$work/elsewhere" && exec "$odd/oviquel" >"$work/out" 2>"$work/err") &
+  app_pid=$!
+  window=$(wait_for_window)
+  close_and_expect_clean_exit "$window"
+  [ -f "$XDG_CONFIG_HOME/oviquel/imgui.ini" ] || fail "no per-user imgui.ini"
+  grep -qx "Settings file: $XDG_CONFIG_HOME/oviquel/imgui.ini" "$work/out" || fail "the settings file was not named"
+  [ -z "$(ls -A "$work/elsewhere")" ] || fail "written into the starting directory: $(ls -A "$work/elsewhere")"
+  [ ! -e "$odd/imgui.ini" ] || fail "imgui.ini beside an executable whose folder the program cannot name"
+  ;;
 second_start_brings_the_first_up_and_ends)
   start_program
   window=$(wait_for_window)
