@@ -42,12 +42,15 @@ ovq_start_bus() {
 }
 
 ovq_start_x() {
-  local n=90
-  while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$OVQ_TMP/xvfb.log" 2>&1 &
+  # The server takes a free display number itself and writes it out once it
+  # listens: a number picked here could be taken by another run starting at
+  # the same moment, whose server the tests would then talk to.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$OVQ_TMP/display" \
+    >"$OVQ_TMP/xvfb.log" 2>&1 &
   OVQ_PID_X=$!
   OVQ_PIDS+=($OVQ_PID_X)
-  export DISPLAY=":$n"
+  ovq_wait_for 20 test -s "$OVQ_TMP/display"
+  export DISPLAY=":$(head -n 1 "$OVQ_TMP/display")"
   ovq_wait_for 20 xdpyinfo
   openbox --sm-disable >"$OVQ_TMP/openbox.log" 2>&1 &
   OVQ_PIDS+=($!)
