@@ -122,10 +122,12 @@ void ResizeOnRequest(GLFWwindow* window, const DrawData& drawData, const WindowE
 }
 
 // A minimised window has no display size on Windows; on X11 it keeps its
-// size, and only its iconified state tells.
-bool Minimised(const WindowEvents& events, const ImDrawData* imguiDrawData) {
+// size, and only its iconified state tells: the state the pass began with,
+// as the draw callback saw it. A window restored while the callback waited
+// gets an empty frame from it, which must not reach the screen.
+bool Minimised(bool iconified, const ImDrawData* imguiDrawData) {
     return imguiDrawData->DisplaySize.x <= 0.0f || imguiDrawData->DisplaySize.y <= 0.0f ||
-           events.Iconified();
+           iconified;
 }
 
 // presentedMoves: only vertices moved or changed colour; the frame has the
@@ -147,11 +149,10 @@ struct Screen {
 // Renders and presents the frame only when it would change what the screen
 // shows, and then only the part that changed; the screen keeps the last
 // presented frame otherwise.
-Pass RenderAndPresentIfChanged(const WindowEvents& events, const DrawData& drawData,
-                               Screen& screen) {
+Pass RenderAndPresentIfChanged(bool iconified, const DrawData& drawData, Screen& screen) {
     ImGui::Render();
     ImDrawData* imguiDrawData = ImGui::GetDrawData();
-    if (Minimised(events, imguiDrawData)) {
+    if (Minimised(iconified, imguiDrawData)) {
         // Nothing to draw into; what was shown may be gone once it is back.
         screen.Forget();
         return Pass::minimised;
@@ -383,13 +384,15 @@ int32_t AppWindow::Run() {
         const WindowSize size = events->FramebufferSize();
         drawData.width = static_cast<float>(size.width);
         drawData.height = static_cast<float>(size.height);
+        const bool iconified = events->Iconified();
         if (drawCallback) drawCallback(drawData);
 
         // Before rendering; the swapchain catches up once it is reported stale.
         ResizeOnRequest(window, drawData, *events);
-        switch (RenderAndPresentIfChanged(*events, drawData, screen)) {
+        switch (RenderAndPresentIfChanged(iconified, drawData, screen)) {
             case Pass::minimised:
-                wait = minimisedInterval;
+                // Restored meanwhile: its picture comes with the next pass.
+                wait = events->Iconified() ? minimisedInterval : 0.0;
                 break;
             case Pass::presented:
                 lastPresent = glfwGetTime();
@@ -409,6 +412,9 @@ int32_t AppWindow::Run() {
                 break;
         }
         if (drawData.nextPassWithin >= 0.0) wait = std::min(wait, drawData.nextPassWithin);
+        // Asked during the pass (the draw callback may wait for events): the
+        // window shows nothing until the next one.
+        if (repaintAsked) wait = 0.0;
     }
     // Other threads stop waking the loop before GLFW goes.
     SetFrameWake(nullptr);

@@ -249,14 +249,14 @@ still_window_draws_only_what_changes)
   "$tool" still "$window" 2 20 || fail "the window keeps drawing after the volume went back"
   # Covered and uncovered, then minimised and restored, it shows its picture
   # again though nothing in it changed.
-  "$tool" cover "$window"
+  "$tool" cover "$window" || fail "uncovered, the window drew nothing"
   "$tool" still "$window" 1 20
   import -window "$window" "$work/uncovered.png"
   count_differing_pixels shown uncovered
   [ "$differing" = 0 ] || fail "uncovered, the window lost its picture"
   xdotool windowminimize "$window"
   wait_until sh -c "xwininfo -id $window | grep -q IsUnMapped" || fail "not minimised"
-  xdotool windowactivate "$window"
+  "$tool" activate "$window" || fail "restored, the window drew nothing"
   wait_until sh -c "xwininfo -id $window | grep -q IsViewable" || fail "not restored"
   "$tool" still "$window" 1 20
   import -window "$window" "$work/restored.png"

@@ -6,7 +6,12 @@
 //                                            without a frame drawn into WINDOW
 //   x11_window cover WINDOW                  lays another window over WINDOW
 //                                            and takes it away again, as a
-//                                            passing menu or tooltip does
+//                                            passing menu or tooltip does, and
+//                                            waits for the frame drawn after
+//   x11_window activate WINDOW               asks the window manager to
+//                                            activate WINDOW, as a taskbar
+//                                            does, and waits for the frame
+//                                            drawn into it after that
 //   x11_window close WINDOW                  asks the window manager to close
 //                                            WINDOW, as a taskbar does
 //   x11_window requests WINDOW SECONDS       prints how many requests the
@@ -77,8 +82,11 @@ class DamageWatch {
     Damage damage = None;
 };
 
-int WaitForFrames(Display* display, Window window, int count, int seconds) {
-    DamageWatch watch(display, window);
+// Whatever it took to bring a window's picture back, only the frame it draws
+// shows it: the seconds a still window waits for none prove nothing.
+constexpr int redrawSeconds = 20;
+
+int WaitForFrames(DamageWatch& watch, int count, int seconds) {
     if (!watch.Ready()) return 1;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     int frames = 0;
@@ -94,6 +102,11 @@ int WaitForFrames(Display* display, Window window, int count, int seconds) {
         }
         watch.Wait(left);
     }
+}
+
+int WaitForFrames(Display* display, Window window, int count, int seconds) {
+    DamageWatch watch(display, window);
+    return WaitForFrames(watch, count, seconds);
 }
 
 int WaitUntilStill(Display* display, Window window, int seconds, int timeoutSeconds) {
@@ -140,9 +153,29 @@ int CoverAndUncover(Display* display, Window window) {
     for (XEvent event;
          XWindowEvent(display, over, ExposureMask, &event), event.xexpose.count > 0;) {
     }
+    // Watched from before the cover goes, so that no frame drawn after is missed.
+    DamageWatch watch(display, window);
     XDestroyWindow(display, over);
     XSync(display, False);
-    return 0;
+    return WaitForFrames(watch, 1, redrawSeconds);
+}
+
+// Restores an iconified window too. A window the window manager keeps
+// unmapped is not drawn into (X Damage reports nothing there), so the frame
+// counted is one that reached the screen.
+int Activate(Display* display, Window window) {
+    DamageWatch watch(display, window);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager or taskbar
+    event.xclient.data.l[1] = CurrentTime;
+    const Window root = DefaultRootWindow(display);
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+    return WaitForFrames(watch, 1, redrawSeconds);
 }
 
 int RequestClose(Display* display, Window window) {
@@ -228,6 +261,8 @@ int main(int argc, char** argv) {
         status = WaitUntilStill(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (command == "cover" && argc == 3) {
         status = CoverAndUncover(display, window);
+    } else if (command == "activate" && argc == 3) {
+        status = Activate(display, window);
     } else if (command == "close" && argc == 3) {
         status = RequestClose(display, window);
     } else if (command == "requests" && argc == 4) {
