@@ -230,13 +230,6 @@ const AudioDevice* DefaultPlaybackDevice(const AudioData& audio) {
     return nullptr;
 }
 
-void ToggleDefaultPlaybackMute(AudioData& audio) {
-    DeviceLockGuard guard(audio.lock);
-    if (const AudioDevice* device = DefaultPlaybackDevice(audio)) {
-        WriteMute(*device, !ReadMute(*device));
-    }
-}
-
 void StepDefaultPlaybackVolume(AudioData& audio, float step) {
     DeviceLockGuard guard(audio.lock);
     if (const AudioDevice* device = DefaultPlaybackDevice(audio)) StepVolume(*device, step);

@@ -71,7 +71,6 @@ void StepVolume(const AudioDevice& device, float step);
 // The active record that is the default playback device (console role), or
 // null. The caller holds the model's lock while it uses the record.
 const AudioDevice* DefaultPlaybackDevice(const AudioData& audio);
-// What the tray icon does to that device, taking the lock; nothing when there
-// is none.
-void ToggleDefaultPlaybackMute(AudioData& audio);
+// What the tray icon's scroll does to that device, taking the lock; nothing
+// when there is none.
 void StepDefaultPlaybackVolume(AudioData& audio, float step);

@@ -31,25 +31,6 @@ void SwitchToNext(ApplicationData& appData, std::vector<AudioDevice>& devices, c
     AnnounceChange(appData, title, name);
 }
 
-void ToggleMicrophoneMute(ApplicationData& appData) {
-    AudioData& audio = *appData.audioData;
-    DeviceLockGuard guard(audio.lock);
-    for (const AudioDevice& device : audio.recordingDevices) {
-        if (!device.isDefaultConsole || device.endpointVolume == nullptr) continue;
-        BOOL muted = FALSE;
-        if (CheckResult(device.endpointVolume->GetMute(&muted),
-                        "Failed to read the mute of " + device.name + ": ")) {
-            return;
-        }
-        if (CheckResult(device.endpointVolume->SetMute(muted ? FALSE : TRUE, nullptr),
-                        "Failed to mute " + device.name + ": ")) {
-            return;
-        }
-        AnnounceChange(appData, muted ? "Microphone unmuted" : "Microphone muted", device.name);
-        return;
-    }
-}
-
 // As a tray click brings it back; shown and focused, it goes the way of its
 // minimise button (which in docked mode hides it).
 void ShowOrHideWindow(GLFWwindow* window) {
@@ -59,8 +40,10 @@ void ShowOrHideWindow(GLFWwindow* window) {
     if (inFront) {
         glfwIconifyWindow(window);
     } else {
-        glfwShowWindow(window);
+        // In the tray click's order: GLFW on X11 waits without end when it
+        // restores a window that was just shown.
         glfwRestoreWindow(window);
+        glfwShowWindow(window);
     }
 }
 
@@ -113,11 +96,28 @@ void RunHotkeyAction(HotkeyAction action, ApplicationData& appData) {
             SwitchToNext(appData, audio.recordingDevices, "Recording");
             break;
         case HotkeyAction::toggleMicrophoneMute:
-            ToggleMicrophoneMute(appData);
+            ToggleDefaultMuteAndAnnounce(appData, eCapture);
             break;
         case HotkeyAction::showOrHideWindow:
             ShowOrHideWindow(appData.hotkeyState.window);
             break;
+    }
+}
+
+void ToggleDefaultMuteAndAnnounce(ApplicationData& appData, EDataFlow flow) {
+    AudioData& audio = *appData.audioData;
+    DeviceLockGuard guard(audio.lock);
+    const std::vector<AudioDevice>& devices =
+        flow == eRender ? audio.playbackDevices : audio.recordingDevices;
+    for (const AudioDevice& device : devices) {
+        if (!device.isDefaultConsole || device.state != DEVICE_STATE_ACTIVE) continue;
+        const bool muted = !ReadMute(device);
+        WriteMute(device, muted);
+        // Read back: a write that failed has said so and changed nothing.
+        if (ReadMute(device) != muted) return;
+        const std::string what = flow == eRender ? "Playback" : "Microphone";
+        AnnounceChange(appData, what + (muted ? " muted" : " unmuted"), device.name);
+        return;
     }
 }
 

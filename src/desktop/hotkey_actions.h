@@ -20,6 +20,10 @@ void RemoveHotkeys();
 
 void RunHotkeyAction(HotkeyAction action, ApplicationData& appData);
 
+// Mutes or unmutes the flow's default device (a hotkey, the tray icon) and
+// announces it: "Microphone muted", "Playback unmuted".
+void ToggleDefaultMuteAndAnnounce(ApplicationData& appData, EDataFlow flow);
+
 // A notification for a change made outside the window, if the settings want
 // one: "Playback: USB Headset".
 void AnnounceChange(const ApplicationData& appData, const std::string& title,

@@ -7,6 +7,8 @@
 // adds the icon again and sets its version again.
 #include "desktop/tray_icon.h"
 
+#include "desktop/hotkey_actions.h"
+
 #include <cstdio>
 #include <iterator>
 
@@ -116,7 +118,7 @@ LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
             glfwRestoreWindow(hookDrawData->window);
             glfwShowWindow(hookDrawData->window);
         } else if (fromTheIcon && LOWORD(sent->lParam) == WM_MBUTTONUP) {
-            ToggleDefaultPlaybackMute(*hookAppData->audioData);
+            ToggleDefaultMuteAndAnnounce(*hookAppData, eRender);
         } else if (fromTheIcon && LOWORD(sent->lParam) == WM_CONTEXTMENU) {
             // Version 4 puts the click's screen position in wParam.
             OpenTrayMenu(hookDrawData->hwnd, static_cast<short>(LOWORD(sent->wParam)),

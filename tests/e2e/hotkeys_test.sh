@@ -121,6 +121,21 @@ without_a_notification_server_one_line_says_so)
   press_and_expect $next_playback sink ovq_sink_3
   [ "$(grep -c '^No notification server' "$work/out")" -eq 1 ] || fail "not one line about it"
   ;;
+the_mute_hotkey_toggles_the_default_source_and_says_so)
+  "$notifier" >"$work/notifications" &
+  pids+=($!)
+  wait_until grep -qx ready "$work/notifications" || fail "the notification server did not start"
+  pactl set-source-mute ovq_source_1 0
+  start_program
+  wait_for_window
+  xdotool key ctrl+alt+m
+  wait_until sh -c '[ "$(pactl get-source-mute ovq_source_1)" = "Mute: yes" ]' || fail "not muted"
+  xdotool key ctrl+alt+m
+  wait_until sh -c '[ "$(pactl get-source-mute ovq_source_1)" = "Mute: no" ]' || fail "not unmuted"
+  wait_until sh -c "[ \$(wc -l <'$work/notifications') -ge 3 ]" || fail "not two notifications"
+  [ "$(sed -n '2,$p' "$work/notifications")" = "$(printf '0 1 Microphone muted|Test Source 1\n1 1 Microphone unmuted|Test Source 1')" ] ||
+    fail "notifications: $(cat "$work/notifications")"
+  ;;
 in_a_wayland_session_one_line_says_hotkeys_are_unavailable)
   # The X server stays: what counts is that the session says it is Wayland's.
   export WAYLAND_DISPLAY=wayland-oviquel-test
