@@ -9,7 +9,6 @@
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 #include "platform/notifications.h"
-#include "util/check_result.h"
 
 namespace {
 

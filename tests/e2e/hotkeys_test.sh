@@ -8,8 +8,15 @@ program=$1 grabber=$2 notifier=$3 portal=$4 case=$5
 
 work=$(mktemp -d /tmp/oviquel-hotkeys.XXXXXX)
 pids=()
+# The sound server is shared with the tests that come after: it is left with
+# the defaults and the mute it had.
+sink_before=$(pactl get-default-sink) source_before=$(pactl get-default-source)
+mute_before=$(pactl get-source-mute ovq_source_1 | sed 's/Mute: //')
 finish() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  pactl set-default-sink "$sink_before" || true
+  pactl set-default-source "$source_before" || true
+  pactl set-source-mute ovq_source_1 "$mute_before" || true
   rm -rf "$work"
   # The server is shared with the tests after this one: the defaults it
   # starts with.
@@ -135,6 +142,15 @@ the_mute_hotkey_toggles_the_default_source_and_says_so)
   wait_until sh -c "[ \$(wc -l <'$work/notifications') -ge 3 ]" || fail "not two notifications"
   [ "$(sed -n '2,$p' "$work/notifications")" = "$(printf '0 1 Microphone muted|Test Source 1\n1 1 Microphone unmuted|Test Source 1')" ] ||
     fail "notifications: $(cat "$work/notifications")"
+  ;;
+show_or_hide_minimises_the_window_in_front_and_brings_it_back)
+  start_program
+  wait_for_window
+  shown() { xdotool search --onlyvisible --pid "${pids[-1]}" >/dev/null 2>&1; }
+  xdotool key ctrl+shift+F12
+  wait_until eval '! shown' || fail "the window in front stayed on screen"
+  xdotool key ctrl+shift+F12
+  wait_until shown || fail "the window did not come back"
   ;;
 in_a_wayland_session_one_line_says_hotkeys_are_unavailable)
   # The X server stays: what counts is that the session says it is Wayland's.
