@@ -7,14 +7,13 @@
 // adds the icon again and sets its version again.
 #include "desktop/tray_icon.h"
 
-#include "desktop/hotkey_actions.h"
-
 #include <cstdio>
 #include <iterator>
 
 #include <GLFW/glfw3.h>
 
 #include "audio/audio_data.h"
+#include "desktop/hotkey_actions.h"
 #include "platform/tray_menu.h"
 #include "util/check_result.h"
 
