@@ -14,14 +14,10 @@ sink_before=$(pactl get-default-sink) source_before=$(pactl get-default-source)
 mute_before=$(pactl get-source-mute ovq_source_1 | sed 's/Mute: //')
 finish() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  pactl set-default-sink "$sink_before" || true
-  pactl set-default-source "$source_before" || true
-  pactl set-source-mute ovq_source_1 "$mute_before" || true
+  pactl set-default-sink "$sink_before" 2>/dev/null || true
+  pactl set-default-source "$source_before" 2>/dev/null || true
+  pactl set-source-mute ovq_source_1 "$mute_before" 2>/dev/null || true
   rm -rf "$work"
-  # The server is shared with the tests after this one: the defaults it
-  # starts with.
-  pactl set-default-sink ovq_sink_1 2>/dev/null || true
-  pactl set-default-source ovq_source_1 2>/dev/null || true
 }
 trap finish EXIT
 
