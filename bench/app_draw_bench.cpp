@@ -6,8 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "app/app_callbacks.h"
-#include "app/application_data.h"
+#include "audio/device_lock.h"
+#include "desktop/application_data.h"
+#include "ui/app_draw.h"
 #include "support/fake_audio_system.h"
 #include "ui/fonts.h"
 

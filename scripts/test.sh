@@ -44,7 +44,8 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 echo "== end-to-end and integration tests (Xvfb, openbox, lavapipe, PulseAudio, D-Bus)"
 # Only the tests whose label says a real server's timing can fail them are
 # run once more after a failure.
-configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are built too, so that they keep building; they are not run.
+configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVIQUEL_BENCH=ON
 scripts/test-env.sh scripts/lib/ctest-with-reruns.sh build/release -L e2e --output-on-failure \
   --no-tests=ignore
 

@@ -56,7 +56,8 @@ bool IsFunctionKey(int key) {
 
 std::string KeyText(int key) {
     if (IsLetterOrDigit(key)) return std::string(1, static_cast<char>(key));
-    if (IsFunctionKey(key)) return "F" + std::to_string(key - GLFW_KEY_F1 + 1);
+    // Appended rather than "F" + ...: GCC 12 at -O3 warns falsely on that form.
+    if (IsFunctionKey(key)) return std::string("F").append(std::to_string(key - GLFW_KEY_F1 + 1));
     for (const KeyName& named : namedKeys) {
         if (named.key == key) return named.name;
     }

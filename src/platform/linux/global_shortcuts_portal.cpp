@@ -70,7 +70,7 @@ std::string KeyName(int key) {
         return std::string(1, static_cast<char>('a' + key - GLFW_KEY_A));
     if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) return std::string(1, static_cast<char>(key));
     if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F25)
-        return "F" + std::to_string(key - GLFW_KEY_F1 + 1);
+        return std::string("F").append(std::to_string(key - GLFW_KEY_F1 + 1));
     switch (key) {
         case GLFW_KEY_SPACE:
             return "space";
