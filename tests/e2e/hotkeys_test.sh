@@ -139,6 +139,15 @@ the_mute_hotkey_toggles_the_default_source_and_says_so)
   [ "$(sed -n '2,$p' "$work/notifications")" = "$(printf '0 1 Microphone muted|Test Source 1\n1 1 Microphone unmuted|Test Source 1')" ] ||
     fail "notifications: $(cat "$work/notifications")"
   ;;
+show_or_hide_minimises_the_window_in_front_and_brings_it_back)
+  start_program
+  wait_for_window
+  shown() { xdotool search --onlyvisible --pid "${pids[-1]}" >/dev/null 2>&1; }
+  xdotool key ctrl+shift+F12
+  wait_until eval '! shown' || fail "the window in front stayed on screen"
+  xdotool key ctrl+shift+F12
+  wait_until shown || fail "the window did not come back"
+  ;;
 in_a_wayland_session_one_line_says_hotkeys_are_unavailable)
   # The X server stays: what counts is that the session says it is Wayland's.
   export WAYLAND_DISPLAY=wayland-oviquel-test
