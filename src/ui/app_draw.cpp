@@ -21,6 +21,7 @@
 #include "desktop/tray_actions.h"
 #include "desktop/window_behaviour.h"
 #include "platform/system.h"
+#include "platform/window_frame.h"
 #include "ui/device_window.h"
 #include "ui/fonts.h"
 #include "ui/hotkeys_editor.h"
@@ -89,8 +90,9 @@ void UpdatePlacement(GLFWwindow* window, bool docked) {
     if (monitor == nullptr) return;  // no monitor connected: no work area
     glfwGetMonitorWorkarea(monitor, &placement.workX, &placement.workY, &placement.workWidth,
                            &placement.workHeight);
-    int left = 0, right = 0;
-    glfwGetWindowFrameSize(window, &left, &placement.frameTop, &right, &placement.frameBottom);
+    const WindowFrame frame = GetWindowFrame(window);
+    placement.frameTop = frame.top;
+    placement.frameBottom = frame.bottom;
     placement.known = true;
 }
 
