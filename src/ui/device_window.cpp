@@ -180,6 +180,17 @@ float WheelStep() {
     return io.MouseWheel * (io.KeyShift ? wheelFastStep : wheelStep);
 }
 
+// The slider being dragged holds its own level and the last one it wrote.
+// The level read back is the server's rounding of what was written (or, for
+// a moment, the echo of an earlier write), so against it the slider would
+// seem moved on every frame, write again, and wake the next frame at once.
+struct Drag {
+    ImGuiID id = 0;
+    float level = 0.0f;
+    float written = 0.0f;
+};
+Drag activeDrag;  // the user-interface thread's only
+
 // Drawn after the meter, on a transparent frame, so the meter shows through.
 // A boosted level (above 1.0) shows as a full slider marked "+", with the
 // level on hover; pressing it without dragging writes nothing, so that a
@@ -188,11 +199,21 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
     const float old = ReadVolume(device);
     const bool boosted = old > 1.0f;
     const float shown = ShownVolume(old);
-    float value = shown;
     ImGui::SetNextItemWidth(width);
     ImGui::PushID(device.device);
+    const ImGuiID id = ImGui::GetID("");
+    const bool dragging = activeDrag.id == id && ImGui::GetActiveID() == id;
+    float value = dragging ? activeDrag.level : shown;
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
     ImGui::SliderFloat("", &value, 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
+    // What the server was last told, as far as this slider knows.
+    float written = dragging ? activeDrag.written : shown;
+    if (ImGui::IsItemActive()) {
+        if (!dragging) activeDrag = {id, value, shown};
+        activeDrag.level = value;
+    } else if (activeDrag.id == id) {
+        activeDrag = {};
+    }
     const bool pressedInPlace = ImGui::IsItemActive() &&
                                 ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
                                 !ImGui::IsMouseDragging(ImGuiMouseButton_Left);
@@ -202,7 +223,11 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
     ImGui::PopID();
 
     // Written only when it moved; a NaN on either side counts as moved.
-    if (VolumeChanged(shown, value) && !keepsBoost) WriteVolume(device, value);
+    if (VolumeChanged(written, value) && !keepsBoost) {
+        WriteVolume(device, value);
+        written = value;
+    }
+    if (activeDrag.id == id) activeDrag.written = written;
 
     const float step = WheelStep() + KeyboardStep();
     if (step != 0.0f) StepVolume(device, step);
