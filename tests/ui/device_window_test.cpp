@@ -353,6 +353,35 @@ TEST_F(DeviceWindow, SliderWritesOnlyOnFramesWhereItMoved) {
     EXPECT_EQ(scene.system.Volume(speakers), writes[1].level);
 }
 
+// A sound server keeps the level rounded to its own steps, and its echo of a
+// write may come while the slider is still held.
+TEST_F(DeviceWindow, HeldSliderWritesNothingWhileTheEndpointReadsBackARoundedLevel) {
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.system.SetVolume(speakers, 0.3f);
+    Show();
+
+    const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
+    const float y = slider.GetCenter().y;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(slider.Min.x + slider.GetWidth() * 0.25f, y);
+    ui.Frame();
+    io.MouseDown[0] = true;
+    ui.Frame();  // grabs and moves to the quarter
+    ASSERT_EQ(scene.system.VolumeWrites().size(), 1u);
+    scene.system.SetVolume(speakers, scene.system.VolumeWrites()[0].level + 0.00001f);
+    ui.Frame();
+    ui.Frame();
+    EXPECT_EQ(scene.system.VolumeWrites().size(), 1u) << "a slider held still wrote again";
+    io.MousePos = ImVec2(slider.Min.x + slider.GetWidth() * 0.75f, y);
+    ui.Frame();
+    io.MouseDown[0] = false;
+    ui.Settle();
+
+    const std::vector<VolumeWrite> writes = scene.system.VolumeWrites();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_GT(writes[1].level, 0.5f);
+}
+
 TEST_F(DeviceWindow, TypedVolumeIsClampedIntoRange) {
     scene.Add(eRender, speakers, L"Speakers");
     scene.system.SetVolume(speakers, 0.3f);
