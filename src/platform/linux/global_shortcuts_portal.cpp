@@ -101,7 +101,7 @@ std::string KeyName(int key) {
     }
 }
 
-// The form of the shortcuts specification the portal reads its triggers in.
+// A trigger as the portal reads it: XDG shortcut names ("CTRL+SHIFT+F11").
 std::string TriggerOf(KeyCombination combination) {
     std::string trigger;
     if ((combination.modifiers & hotkey_modifier::ctrl) != 0) trigger += "CTRL+";
@@ -122,7 +122,7 @@ int OnSessionCreated(sd_bus_message* signal, void* userdata, sd_bus_error*) {
         if (sd_bus_message_read(signal, "s", &key) < 0) return 0;
         if (std::string_view(key) == "session_handle") {
             const char* handle = nullptr;
-            // A string by the specification; some portals send an object path.
+            // Documented as a string; some portals send an object path.
             if (sd_bus_message_read(signal, "v", "s", &handle) < 0 &&
                 sd_bus_message_read(signal, "v", "o", &handle) < 0) {
                 return 0;
