@@ -10,9 +10,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-# Wine's processes want a session bus of their own.
+# Wine's processes want a session bus of their own. They also run without
+# address-space randomisation (inherited by every process started from here):
+# Debian's wine64 has no preloader and sits at a fixed address, and a heap
+# randomly placed above it now and then takes the page Wine needs for its
+# shared user data ("failed to map the shared user data: c0000018"), which
+# ends a test before it starts.
 if [ -z "${OVQ_WINDOWS_SESSION:-}" ]; then
-  OVQ_WINDOWS_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+  OVQ_WINDOWS_SESSION=1 exec setarch "$(uname -m)" --addr-no-randomize \
+    dbus-run-session -- bash "$0" "$@"
 fi
 
 build=${1:-build/windows}

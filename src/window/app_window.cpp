@@ -17,6 +17,7 @@
 #include "window/font_texture.h"
 #include "window/frame_rendering.h"
 #include "window/frame_snapshot.h"
+#include "window/memory_presentation.h"
 #include "window/size_request.h"
 #include "window/vulkan_context.h"
 #include "window/vulkan_rules.h"
@@ -45,7 +46,9 @@ void InitVulkanBackend() {
     info.DescriptorPool = vulkanContext.descriptorPool;
     info.Subpass = 0;
     info.MinImageCount = minImageCount;
-    info.ImageCount = mainWindowData.ImageCount;
+    // The backend keeps vertex buffers for this many frames in flight; a
+    // window presented from memory has one image but the backend wants two.
+    info.ImageCount = std::max(mainWindowData.ImageCount, minImageCount);
     info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
     info.Allocator = vulkanContext.allocator;
     info.CheckVkResultFn = CheckVkResult;
@@ -94,11 +97,19 @@ void ReplaceFontTexture() {
 }
 
 // A rebuild asked for while the window has no area waits for a later pass.
-// True when the swapchain is new, and so holds no picture yet.
+// True when the swapchain (or the image presented from memory) is new, and
+// so holds no picture yet.
 bool RebuildSwapchainIfAsked(const WindowEvents& events) {
-    if (!swapChainRebuild) return false;
     const WindowSize size = events.FramebufferSize();
     if (size.width <= 0 || size.height <= 0) return false;
+    // No presentation engine reports that the image has the old size.
+    if (PresentsFromMemory()) {
+        if (size == WindowSize{mainWindowData.Width, mainWindowData.Height}) return false;
+        ResizeMemoryImage(mainWindowData, size.width, size.height);
+        ReturnFreeMemory();
+        return true;
+    }
+    if (!swapChainRebuild) return false;
     ImGui_ImplVulkan_SetMinImageCount(minImageCount);
     ImGui_ImplVulkanH_CreateOrResizeWindow(
         vulkanContext.instance, vulkanContext.physicalDevice, vulkanContext.device, &mainWindowData,
@@ -309,13 +320,17 @@ int32_t AppWindow::Run() {
         return 1;
     }
 
-    // Vulkan, the window's surface and its swapchain.
+    // Vulkan, and the window's frames: drawn into memory and put on the
+    // window a changed rectangle at a time where the device is a CPU, else
+    // the window's surface and its swapchain.
     CreateVulkanContext(extensions, extensionsCount);
-    VkSurfaceKHR surface = VK_NULL_HANDLE;
-    CheckVkResult(
-        glfwCreateWindowSurface(vulkanContext.instance, window, vulkanContext.allocator, &surface));
     const WindowSize framebuffer = AskFramebufferSize(window);
-    SetUpPresentation(mainWindowData, surface, framebuffer.width, framebuffer.height);
+    if (!SetUpMemoryPresentation(mainWindowData, window, framebuffer.width, framebuffer.height)) {
+        VkSurfaceKHR surface = VK_NULL_HANDLE;
+        CheckVkResult(glfwCreateWindowSurface(vulkanContext.instance, window,
+                                              vulkanContext.allocator, &surface));
+        SetUpPresentation(mainWindowData, surface, framebuffer.width, framebuffer.height);
+    }
 
     // ImGui and its backends. A window callback installed after them calls
     // the one it replaces, so that ImGui still hears of every event.
@@ -430,11 +445,16 @@ int32_t AppWindow::Run() {
     ImGui::DestroyContext();
     DestroyFontTexture();
 
-    // The swapchain with the surface, the context's objects, the window.
-    ImGui_ImplVulkanH_DestroyWindow(vulkanContext.instance, vulkanContext.device, &mainWindowData,
-                                    vulkanContext.allocator);
-    vkDestroyRenderPass(vulkanContext.device, vulkanContext.redrawRenderPass,
-                        vulkanContext.allocator);
+    // The frames (the swapchain with the surface), the context's objects,
+    // the window.
+    if (PresentsFromMemory()) {
+        DestroyMemoryPresentation(mainWindowData);
+    } else {
+        ImGui_ImplVulkanH_DestroyWindow(vulkanContext.instance, vulkanContext.device,
+                                        &mainWindowData, vulkanContext.allocator);
+        vkDestroyRenderPass(vulkanContext.device, vulkanContext.redrawRenderPass,
+                            vulkanContext.allocator);
+    }
     vkDestroyDescriptorPool(vulkanContext.device, vulkanContext.descriptorPool,
                             vulkanContext.allocator);
     vkDestroyDevice(vulkanContext.device, vulkanContext.allocator);

@@ -12,7 +12,7 @@
 namespace {
 
 // The backend allocates a single descriptor set, for its font texture, and
-// binds it for every draw.
+// binds it for every draw: the one of its latest initialisation.
 VkDescriptorSet backendSet = VK_NULL_HANDLE;
 bool backendUploads = false;
 
@@ -27,7 +27,7 @@ struct FontTexture {
 VKAPI_ATTR VkResult VKAPI_CALL AllocateAndRememberDescriptorSets(
     VkDevice device, const VkDescriptorSetAllocateInfo* info, VkDescriptorSet* sets) {
     const VkResult result = vkAllocateDescriptorSets(device, info, sets);
-    if (result == VK_SUCCESS && info->descriptorSetCount == 1 && backendSet == VK_NULL_HANDLE) {
+    if (result == VK_SUCCESS && info->descriptorSetCount == 1) {
         backendSet = sets[0];
     }
     return result;

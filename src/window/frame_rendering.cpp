@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "window/memory_presentation.h"
 #include "window/vulkan_context.h"
 
 namespace {
@@ -46,18 +47,24 @@ void RecordWholeFrame(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame&
 }  // namespace
 
 void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData, SwapchainDamage& damage) {
+    // From memory: the one image, which no presentation engine holds.
+    const bool fromMemory = PresentsFromMemory();
     // The pair is chosen before the image index is known: the acquire signals
     // the image-acquired semaphore.
-    const ImGui_ImplVulkanH_FrameSemaphores& semaphores =
-        window.FrameSemaphores[window.SemaphoreIndex];
-    const VkResult acquired = vkAcquireNextImageKHR(vulkanContext.device, window.Swapchain,
-                                                    UINT64_MAX, semaphores.ImageAcquiredSemaphore,
-                                                    VK_NULL_HANDLE, &window.FrameIndex);
-    if (SwapchainIsStale(acquired)) {
-        swapChainRebuild = true;
-        return;
+    const ImGui_ImplVulkanH_FrameSemaphores* semaphores =
+        fromMemory ? nullptr : &window.FrameSemaphores[window.SemaphoreIndex];
+    if (fromMemory) {
+        window.FrameIndex = 0;
+    } else {
+        const VkResult acquired = vkAcquireNextImageKHR(
+            vulkanContext.device, window.Swapchain, UINT64_MAX, semaphores->ImageAcquiredSemaphore,
+            VK_NULL_HANDLE, &window.FrameIndex);
+        if (SwapchainIsStale(acquired)) {
+            swapChainRebuild = true;
+            return;
+        }
+        CheckVkResult(acquired);
     }
-    CheckVkResult(acquired);
 
     ImGui_ImplVulkanH_Frame& frame = window.Frames[window.FrameIndex];
 
@@ -82,17 +89,24 @@ void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData, Swapcha
     const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     VkSubmitInfo submitInfo = {};
     submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submitInfo.waitSemaphoreCount = 1;
-    submitInfo.pWaitSemaphores = &semaphores.ImageAcquiredSemaphore;
-    submitInfo.pWaitDstStageMask = &waitStage;
+    if (semaphores != nullptr) {
+        submitInfo.waitSemaphoreCount = 1;
+        submitInfo.pWaitSemaphores = &semaphores->ImageAcquiredSemaphore;
+        submitInfo.pWaitDstStageMask = &waitStage;
+        submitInfo.signalSemaphoreCount = 1;
+        submitInfo.pSignalSemaphores = &semaphores->RenderCompleteSemaphore;
+    }
     submitInfo.commandBufferCount = 1;
     submitInfo.pCommandBuffers = &frame.CommandBuffer;
-    submitInfo.signalSemaphoreCount = 1;
-    submitInfo.pSignalSemaphores = &semaphores.RenderCompleteSemaphore;
     CheckVkResult(vkQueueSubmit(vulkanContext.queue, 1, &submitInfo, frame.Fence));
 }
 
 void PresentFrame(ImGui_ImplVulkanH_Window& window, const PixelRect* changed) {
+    if (PresentsFromMemory()) {
+        PutMemoryImage(window, changed);
+        ++presentedFrameCount;
+        return;
+    }
     const VkSemaphore renderComplete =
         window.FrameSemaphores[window.SemaphoreIndex].RenderCompleteSemaphore;
     VkPresentInfoKHR info = {};
@@ -122,6 +136,7 @@ void PresentFrame(ImGui_ImplVulkanH_Window& window, const PixelRect* changed) {
         swapChainRebuild = true;
     } else {
         CheckVkResult(presented);
+        ++presentedFrameCount;
     }
     window.SemaphoreIndex =
         SemaphoreIndexAfterPresent(presented, window.SemaphoreIndex, window.ImageCount);

@@ -10,6 +10,7 @@
 VulkanContext vulkanContext;
 ImGui_ImplVulkanH_Window mainWindowData;
 bool swapChainRebuild = false;
+uint64_t presentedFrameCount = 0;
 
 namespace {
 
@@ -116,12 +117,10 @@ void CreateDescriptorPool() {
                                          &vulkanContext.descriptorPool));
 }
 
-// Compatible with the window's render pass, so the same framebuffers and
-// pipeline serve both: the same but for the initial layout. The image comes
-// from the presentation engine with the picture last rendered into it, which
-// the transition keeps; the clear, like every load, touches only the render
-// area.
-void CreateRedrawRenderPass(VkFormat format) {
+}  // namespace
+
+VkRenderPass CreateColourRenderPass(VkFormat format, VkImageLayout initial, VkImageLayout final,
+                                    bool hostReads) {
     VkAttachmentDescription attachment = {};
     attachment.format = format;
     attachment.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -129,8 +128,8 @@ void CreateRedrawRenderPass(VkFormat format) {
     attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
     attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachment.initialLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-    attachment.finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    attachment.initialLayout = initial;
+    attachment.finalLayout = final;
     VkAttachmentReference colour = {};
     colour.attachment = 0;
     colour.layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
@@ -138,26 +137,33 @@ void CreateRedrawRenderPass(VkFormat format) {
     subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
     subpass.colorAttachmentCount = 1;
     subpass.pColorAttachments = &colour;
-    VkSubpassDependency dependency = {};
-    dependency.srcSubpass = VK_SUBPASS_EXTERNAL;
-    dependency.dstSubpass = 0;
-    dependency.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-    dependency.dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-    dependency.srcAccessMask = 0;
-    dependency.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    VkSubpassDependency dependencies[2] = {};
+    dependencies[0].srcSubpass = VK_SUBPASS_EXTERNAL;
+    dependencies[0].dstSubpass = 0;
+    dependencies[0].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependencies[0].dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependencies[0].srcAccessMask = 0;
+    dependencies[0].dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    // What the pass wrote is visible to the host once the frame's fence is.
+    dependencies[1].srcSubpass = 0;
+    dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
+    dependencies[1].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependencies[1].dstStageMask = VK_PIPELINE_STAGE_HOST_BIT;
+    dependencies[1].srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    dependencies[1].dstAccessMask = VK_ACCESS_HOST_READ_BIT;
     VkRenderPassCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
     info.attachmentCount = 1;
     info.pAttachments = &attachment;
     info.subpassCount = 1;
     info.pSubpasses = &subpass;
-    info.dependencyCount = 1;
-    info.pDependencies = &dependency;
-    CheckVkResult(vkCreateRenderPass(vulkanContext.device, &info, vulkanContext.allocator,
-                                     &vulkanContext.redrawRenderPass));
+    info.dependencyCount = hostReads ? 2 : 1;
+    info.pDependencies = dependencies;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    CheckVkResult(
+        vkCreateRenderPass(vulkanContext.device, &info, vulkanContext.allocator, &renderPass));
+    return renderPass;
 }
-
-}  // namespace
 
 void CheckVkResult(VkResult result) {
     if (result == VK_SUCCESS) return;
@@ -201,5 +207,9 @@ void SetUpPresentation(ImGui_ImplVulkanH_Window& window, VkSurfaceKHR surface, i
     ImGui_ImplVulkanH_CreateOrResizeWindow(vulkanContext.instance, vulkanContext.physicalDevice,
                                            vulkanContext.device, &window, vulkanContext.queueFamily,
                                            vulkanContext.allocator, width, height, minImageCount);
-    CreateRedrawRenderPass(window.SurfaceFormat.format);
+    // The image comes from the presentation engine with the picture last
+    // rendered into it, which the transition keeps.
+    vulkanContext.redrawRenderPass =
+        CreateColourRenderPass(window.SurfaceFormat.format, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                               VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, false);
 }

@@ -40,6 +40,10 @@ inline constexpr uint32_t minImageCount = 2;
 // rebuilds it on a later pass and clears this. User-interface thread only.
 extern bool swapChainRebuild;
 
+// Frames presented since the start, however they reach the window.
+// User-interface thread only.
+extern uint64_t presentedFrameCount;
+
 // Prints "[vulkan] Error: VkResult = %d" on stderr for any result but
 // VK_SUCCESS, and aborts on a negative one.
 void CheckVkResult(VkResult result);
@@ -48,6 +52,14 @@ void CheckVkResult(VkResult result);
 // queue family, device (with the swapchain, and incremental presents where
 // offered) and queue, descriptor pool.
 void CreateVulkanContext(const char** extensions, uint32_t extensionsCount);
+
+// A render pass over one colour attachment of format that clears its render
+// area, like the one ImGui's helpers make for a swapchain and compatible with
+// it (only the layouts differ): initial is the layout the image keeps its
+// picture in, or VK_IMAGE_LAYOUT_UNDEFINED where the picture goes; hostReads
+// makes what the pass writes visible to the host.
+VkRenderPass CreateColourRenderPass(VkFormat format, VkImageLayout initial, VkImageLayout final,
+                                    bool hostReads);
 
 // Presentation to the window's surface: checks that the queue family can
 // present to it (exit status -1 if not), picks the format and present mode,

@@ -264,6 +264,29 @@ still_window_draws_only_what_changes)
   [ "$differing" = 0 ] || fail "restored, the window lost its picture"
   close_and_expect_clean_exit "$window"
   ;;
+moving_meter_puts_only_what_changed)
+  # On a CPU Vulkan driver the program puts its frames on the window itself:
+  # with one meter moving, each frame sends the part that changed, not the
+  # whole window.
+  sox -q -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 8 sine 440 tremolo 2 100 gain -3
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  paplay --device=ovq_sink_1 "$work/tone.wav" &
+  tone_pid=$!
+  "$tool" frames "$window" 10 10 || fail "the meter of the sink playing a tone did not move"
+  puts=$("$tool" puts "$window" 2) || fail "the program's images could not be recorded"
+  kill "$tone_pid" 2>/dev/null || true
+  wait "$tone_pid" 2>/dev/null || true
+  read -r count largest <<<"$puts"
+  geometry=$(xwininfo -id "$window")
+  width=$(awk '/Width:/ {print $2}' <<<"$geometry")
+  height=$(awk '/Height:/ {print $2}' <<<"$geometry")
+  ((count >= 10)) || fail "only $count images put in 2 s with a meter moving"
+  ((largest * 20 <= width * height)) ||
+    fail "an image of $largest pixels put for a meter in a window of ${width}x${height}"
+  close_and_expect_clean_exit "$window"
+  ;;
 *)
   echo "unknown case: $case" >&2
   exit 2

@@ -17,11 +17,16 @@
 //   x11_window requests WINDOW SECONDS       prints how many requests the
 //                                            client that made WINDOW sent
 //                                            over SECONDS (X Record)
+//   x11_window puts WINDOW SECONDS           prints how many images the
+//                                            client that made WINDOW put over
+//                                            SECONDS, and the largest one's
+//                                            area in pixels (X Record)
 // Exits 0 on success, 1 on a timeout or an X failure, 2 on bad arguments.
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,21 +202,53 @@ void CountRequest(XPointer closure, XRecordInterceptData* data) {
     XRecordFreeData(data);
 }
 
-// Every request of the window's client, core or extension, whichever of its
-// libraries sent it; a window's ID names the client that created it.
-int CountRequests(Display* display, Window window, int seconds) {
+// The PutImage requests seen: how many, and the largest area of one.
+struct Puts {
+    long count = 0;
+    long largestArea = 0;
+};
+
+constexpr uint8_t putImageOpcode = 72;
+
+void CountPut(XPointer closure, XRecordInterceptData* data) {
+    // PutImage: opcode, format, length, drawable, gc, then width and height
+    // as 16-bit values in the client's byte order, which is ours. A request
+    // longer than the core limit has a length of 0 followed by its 32-bit
+    // length (BIG-REQUESTS), which moves the rest on by four bytes.
+    if (data->category == XRecordFromClient && data->data_len * 4 >= 20 &&
+        data->data[0] == putImageOpcode) {
+        uint16_t length = 0, width = 0, height = 0;
+        std::memcpy(&length, data->data + 2, sizeof length);
+        const size_t shift = length == 0 ? 4 : 0;
+        std::memcpy(&width, data->data + 12 + shift, sizeof width);
+        std::memcpy(&height, data->data + 14 + shift, sizeof height);
+        Puts& puts = *reinterpret_cast<Puts*>(closure);
+        ++puts.count;
+        puts.largestArea = std::max(puts.largestArea, static_cast<long>(width) * height);
+    }
+    XRecordFreeData(data);
+}
+
+// Records the window's client for seconds, handing each request to take.
+// Every request of the client, core or extension, whichever of its libraries
+// sent it, unless only is given; a window's ID names the client that created
+// it.
+int Record(Display* display, Window window, int seconds, XRecordInterceptProc take,
+           XPointer closure, int only = 0) {
     int major = 0, minor = 0;
     if (!XRecordQueryVersion(display, &major, &minor)) {
         std::fprintf(stderr, "x11_window: no X Record extension\n");
         return 1;
     }
     XRecordRange* range = XRecordAllocRange();
-    range->core_requests.first = 1;
-    range->core_requests.last = 127;
-    range->ext_requests.ext_major.first = 128;
-    range->ext_requests.ext_major.last = 255;
-    range->ext_requests.ext_minor.first = 0;
-    range->ext_requests.ext_minor.last = 0xFFFF;
+    range->core_requests.first = only != 0 ? only : 1;
+    range->core_requests.last = only != 0 ? only : 127;
+    if (only == 0) {
+        range->ext_requests.ext_major.first = 128;
+        range->ext_requests.ext_major.last = 255;
+        range->ext_requests.ext_minor.first = 0;
+        range->ext_requests.ext_minor.last = 0xFFFF;
+    }
     XRecordClientSpec client = window;
     const XRecordContext context = XRecordCreateContext(display, 0, &client, 1, &range, 1);
     XFree(range);
@@ -221,11 +258,7 @@ int CountRequests(Display* display, Window window, int seconds) {
     // The recorded data comes on a connection of its own.
     Display* data = XOpenDisplay(nullptr);
     if (data == nullptr) return 1;
-    long count = 0;
-    if (!XRecordEnableContextAsync(data, context, CountRequest,
-                                   reinterpret_cast<XPointer>(&count))) {
-        return 1;
-    }
+    if (!XRecordEnableContextAsync(data, context, take, closure)) return 1;
     const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
     for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
         XRecordProcessReplies(data);
@@ -239,8 +272,23 @@ int CountRequests(Display* display, Window window, int seconds) {
     XRecordFreeContext(display, context);
     XSync(display, False);
     XCloseDisplay(data);
-    std::printf("%ld\n", count);
     return 0;
+}
+
+int CountRequests(Display* display, Window window, int seconds) {
+    long count = 0;
+    const int status =
+        Record(display, window, seconds, CountRequest, reinterpret_cast<XPointer>(&count));
+    if (status == 0) std::printf("%ld\n", count);
+    return status;
+}
+
+int CountPuts(Display* display, Window window, int seconds) {
+    Puts puts;
+    const int status = Record(display, window, seconds, CountPut, reinterpret_cast<XPointer>(&puts),
+                              putImageOpcode);
+    if (status == 0) std::printf("%ld %ld\n", puts.count, puts.largestArea);
+    return status;
 }
 
 }  // namespace
@@ -267,6 +315,8 @@ int main(int argc, char** argv) {
         status = RequestClose(display, window);
     } else if (command == "requests" && argc == 4) {
         status = CountRequests(display, window, std::atoi(argv[3]));
+    } else if (command == "puts" && argc == 4) {
+        status = CountPuts(display, window, std::atoi(argv[3]));
     }
     XCloseDisplay(display);
     return status;

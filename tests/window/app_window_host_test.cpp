@@ -132,15 +132,14 @@ TEST_F(AppWindowHostTest, ResizesToTheRequestedHeightAndKeepsTheUsersWidth) {
 TEST_F(AppWindowHostTest, PresentsNothingWhileMinimised) {
     enum class Phase { Shown, Minimising, Minimised, Restoring, Done } phase = Phase::Shown;
     int passes = 0;
-    uint32_t semaphoreWhenMinimised = 0;
+    uint64_t presentedWhenMinimised = 0;
     bool presentedWhileMinimised = false;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     AppWindow host;
     host.drawCallback = [&](DrawData& data) {
         if (CloseWhenLate(data.window, deadline)) return;
         const bool iconified = glfwGetWindowAttrib(data.window, GLFW_ICONIFIED) == GLFW_TRUE;
-        // Each presented frame moves the semaphore index on.
-        const uint32_t semaphore = mainWindowData.SemaphoreIndex;
+        const uint64_t presented = presentedFrameCount;
         switch (phase) {
             case Phase::Shown:
                 if (++passes == 3) {
@@ -150,20 +149,20 @@ TEST_F(AppWindowHostTest, PresentsNothingWhileMinimised) {
                 break;
             case Phase::Minimising:
                 if (iconified) {
-                    semaphoreWhenMinimised = semaphore;
+                    presentedWhenMinimised = presented;
                     passes = 0;
                     phase = Phase::Minimised;
                 }
                 break;
             case Phase::Minimised:
-                if (semaphore != semaphoreWhenMinimised) presentedWhileMinimised = true;
+                if (presented != presentedWhenMinimised) presentedWhileMinimised = true;
                 if (++passes == 20) {
                     glfwRestoreWindow(data.window);
                     phase = Phase::Restoring;
                 }
                 break;
             case Phase::Restoring:
-                if (!iconified && semaphore != semaphoreWhenMinimised) {
+                if (!iconified && presented != presentedWhenMinimised) {
                     phase = Phase::Done;
                     glfwSetWindowShouldClose(data.window, GLFW_TRUE);
                 }
@@ -315,7 +314,7 @@ TEST_F(AppWindowHostTest, RedrawingWhatMovedLeavesThePictureOfAWholeFrame) {
     enum class Phase { Moving, Settling, Exposed, Redrawn, Done } phase = Phase::Moving;
     int frame = 0;
     std::vector<unsigned long> previous, afterMoves, afterExpose;
-    uint32_t semaphoreAtExpose = 0;
+    uint64_t presentedAtExpose = 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     AppWindow host;
     host.drawCallback = [&](DrawData& data) {
@@ -350,7 +349,7 @@ TEST_F(AppWindowHostTest, RedrawingWhatMovedLeavesThePictureOfAWholeFrame) {
             case Phase::Settling:
                 if (settled(afterMoves)) {
                     // An expose: the host draws the next frame whole.
-                    semaphoreAtExpose = mainWindowData.SemaphoreIndex;
+                    presentedAtExpose = presentedFrameCount;
                     XClearArea(glfwGetX11Display(), glfwGetX11Window(data.window), 0, 0, 0, 0,
                                True);
                     XFlush(glfwGetX11Display());
@@ -359,7 +358,7 @@ TEST_F(AppWindowHostTest, RedrawingWhatMovedLeavesThePictureOfAWholeFrame) {
                 }
                 break;
             case Phase::Exposed:
-                if (mainWindowData.SemaphoreIndex != semaphoreAtExpose) phase = Phase::Redrawn;
+                if (presentedFrameCount != presentedAtExpose) phase = Phase::Redrawn;
                 glfwPostEmptyEvent();
                 break;
             case Phase::Redrawn:
