@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <GLFW/glfw3.h>
@@ -25,14 +26,18 @@
 #include "ui/device_window.h"
 #include "ui/fonts.h"
 #include "ui/hotkeys_editor.h"
+#include "ui/icons.h"
 #include "ui/interface_scale.h"
 #include "ui/menu_bar.h"
 #include "window/window_events.h"
 
 namespace {
 
-constexpr const char* playbackTitle = " \xEE\xB8\x84 Playback";    // U+EE04
-constexpr const char* recordingTitle = " \xEE\xBD\x8F Recording";  // U+EF4F
+constexpr const char* playbackTitle = " \xEE\xB8\x84 Playback";
+constexpr const char* recordingTitle = " \xEE\xBD\x8F Recording";
+// Their icons are ones the atlas holds.
+static_assert(std::string_view(playbackTitle).substr(1, 3) == playbackIcon.utf8);
+static_assert(std::string_view(recordingTitle).substr(1, 3) == microphoneIcon.utf8);
 constexpr float windowGap = 5.0f;
 
 // Keeps an iconified or hidden program idle until something happens.

@@ -16,6 +16,7 @@
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
 #include "ui/hotkeys_editor.h"
+#include "ui/icons.h"
 #include "ui/interface_scale.h"
 #include "util/utf8.h"
 
@@ -35,10 +36,6 @@ constexpr float levelThickness = 3.0f;
 constexpr float meterInset = 3.0f;
 
 constexpr const char* mutePrefix = "bn_m_";
-constexpr const char* speakerGlyph = "\xEF\x8A\xA1";          // U+F2A1
-constexpr const char* speakerMutedGlyph = "\xEF\x8A\x9D";     // U+F29D
-constexpr const char* microphoneGlyph = "\xEE\xBD\x8F";       // U+EF4F
-constexpr const char* microphoneMutedGlyph = "\xEE\xBD\x91";  // U+EF51
 constexpr float mutedAlpha = 0.35f;
 
 constexpr float wheelStep = 0.02f;      // per notch
@@ -46,10 +43,8 @@ constexpr float wheelFastStep = 0.10f;  // per notch with Shift
 constexpr float keyStep = 0.02f;        // per Left or Right
 
 constexpr const char* consolePrefix = "bn_d_";
-constexpr const char* consoleGlyph = "\xEE\xBE\x82";  // U+EF82
 constexpr ImU32 consoleMarkerColor = IM_COL32(50, 50, 222, 255);
 constexpr const char* communicationsPrefix = "bn_c_";
-constexpr const char* communicationsGlyph = "\xEE\xBF\xA9";  // U+EFE9
 constexpr ImU32 communicationsMarkerColor = IM_COL32(222, 50, 50, 255);
 constexpr float markerRadius = 5.0f;
 constexpr const char* consoleTooltip = "Make default device";
@@ -145,8 +140,8 @@ bool MuteToggle(const std::string& key, const char* glyph) {
 }
 
 const char* MuteGlyph(EDataFlow flow, bool muted) {
-    if (flow == eCapture) return muted ? microphoneMutedGlyph : microphoneGlyph;
-    return muted ? speakerMutedGlyph : speakerGlyph;
+    if (flow == eCapture) return muted ? microphoneMutedIcon.utf8 : microphoneIcon.utf8;
+    return muted ? speakerMutedIcon.utf8 : speakerIcon.utf8;
 }
 
 // The colours go through the style's alpha, which dims a muted row.
@@ -252,15 +247,16 @@ void DrawVolumeCell(const AudioDevice& device, EDataFlow flow, const std::string
 // nothing of device may be read again.
 bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::string& key) {
     if (device.isDefaultConsole) DrawDefaultMarker(Scaled(markerRadius), consoleMarkerColor);
-    if (IconButton(consolePrefix, key, consoleGlyph, !device.isDefaultConsole, consoleTooltip)) {
+    if (IconButton(consolePrefix, key, consoleIcon.utf8, !device.isDefaultConsole,
+                   consoleTooltip)) {
         audio.SetDefaultDevice(device.id.c_str(), eConsole);
         return true;
     }
     ImGui::SameLine();
     if (device.isDefaultCommunications)
         DrawDefaultMarker(Scaled(markerRadius), communicationsMarkerColor);
-    if (IconButton(communicationsPrefix, key, communicationsGlyph, !device.isDefaultCommunications,
-                   communicationsTooltip)) {
+    if (IconButton(communicationsPrefix, key, communicationsIcon.utf8,
+                   !device.isDefaultCommunications, communicationsTooltip)) {
         audio.SetDefaultDevice(device.id.c_str(), eCommunications);
         return true;
     }

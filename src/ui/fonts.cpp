@@ -1,7 +1,7 @@
-// The interface's one font: the text font, with the icon font merged into it
-// so that an icon can stand inside any UTF-8 string by its code point, and
-// with the glyphs the names need beyond it: from the text font where it has
-// them, else from the system's fonts, else U+FFFD.
+// The interface's one font: the text font, with the interface's icons from
+// the icon font merged into it so that an icon can stand inside any UTF-8
+// string by its code point, and with the glyphs the names need beyond it: from
+// the text font where it has them, else from the system's fonts, else U+FFFD.
 //
 // The atlas is the current ImGui context's. What it is built from is kept
 // here beside it, since the atlas drops its sources once it is on the GPU
@@ -9,6 +9,7 @@
 #include "ui/fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 
 #include "platform/system.h"
 #include "platform/system_fonts.h"
+#include "ui/icons.h"
 
 namespace {
 
@@ -27,8 +29,15 @@ constexpr float textFontSize = 18.0f;
 constexpr float iconFontSize = 14.0f;
 constexpr ImWchar replacementChar = 0xFFFD;
 
-// ImGui keeps a pointer to the range, so it must outlive the atlas.
-const ImWchar iconGlyphRange[] = {0xEA01, 0xF2DF, 0};
+// The icons the interface draws, each a range of its own, ended by 0. ImGui
+// keeps a pointer to the ranges, so they must outlive the atlas.
+constexpr auto iconGlyphRanges = [] {
+    std::array<ImWchar, 2 * std::size(interfaceIcons) + 1> ranges = {};
+    for (size_t i = 0; i < std::size(interfaceIcons); i++) {
+        ranges[2 * i] = ranges[2 * i + 1] = interfaceIcons[i].codePoint;
+    }
+    return ranges;
+}();
 // What ImGui takes from a font added without ranges.
 constexpr ImWchar defaultFirst = 0x20, defaultLast = 0xFF;
 
@@ -127,7 +136,7 @@ void AddSources(ImFontAtlas& atlas) {
         if (atlas.Fonts.empty()) atlas.AddFontDefault();
         const ImFontConfig config = IconFontConfig();
         atlas.AddFontFromFileTTF(sources.iconPath.c_str(), iconFontSize * sources.scale, &config,
-                                 iconGlyphRange);
+                                 iconGlyphRanges.data());
     }
     AddSystemFonts(atlas);
     ++sources.builds;
@@ -136,7 +145,9 @@ void AddSources(ImFontAtlas& atlas) {
 bool NeedsGlyph(ImWchar c) {
     if (c < defaultFirst) return false;  // control characters draw nothing
     if (c <= defaultLast) return false;
-    if (c >= iconGlyphRange[0] && c <= iconGlyphRange[1]) return false;
+    for (const Icon& icon : interfaceIcons) {
+        if (c == icon.codePoint) return false;
+    }
     return !std::binary_search(sources.named.begin(), sources.named.end(), c);
 }
 

@@ -1,22 +1,23 @@
 #include "ui/fonts.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "headless_ui.h"
 #include "platform/system_fonts.h"
+#include "ui/icons.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr ImWchar iconsUsed[] = {0xEE04, 0xEF4F, 0xEF82, 0xEFE9};
 
 // A fresh directory, with a blank and a non-ASCII letter in its name, holding
 // the chosen font files.
@@ -55,8 +56,8 @@ class Fonts : public testing::Test {
         Atlas().GetTexDataAsRGBA32(&pixels, &width, &height);
     }
     static bool HasIcons() {
-        for (ImWchar c : iconsUsed) {
-            if (Atlas().Fonts[0]->FindGlyphNoFallback(c) == nullptr) return false;
+        for (const Icon& icon : interfaceIcons) {
+            if (Atlas().Fonts[0]->FindGlyphNoFallback(icon.codePoint) == nullptr) return false;
         }
         return true;
     }
@@ -118,10 +119,28 @@ TEST_F(Fonts, IconFontIsMergedWithItsConfiguration) {
     EXPECT_EQ(icons.FontBuilderFlags, 0u);
     EXPECT_EQ(icons.RasterizerMultiply, 1.0f);
     EXPECT_EQ(icons.EllipsisChar, static_cast<ImWchar>(0xFFFF));
+    // The icons the interface draws, each once, and nothing else of the font.
     ASSERT_NE(icons.GlyphRanges, nullptr);
-    EXPECT_EQ(icons.GlyphRanges[0], 0xEA01);
-    EXPECT_EQ(icons.GlyphRanges[1], 0xF2DF);
-    EXPECT_EQ(icons.GlyphRanges[2], 0);
+    std::vector<ImWchar> taken;
+    for (const ImWchar* range = icons.GlyphRanges; range[0] != 0; range += 2) {
+        for (unsigned c = range[0]; c <= range[1]; c++) taken.push_back(static_cast<ImWchar>(c));
+    }
+    std::vector<ImWchar> drawn;
+    for (const Icon& icon : interfaceIcons) drawn.push_back(icon.codePoint);
+    std::sort(taken.begin(), taken.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(taken, drawn);
+}
+
+// Every icon's UTF-8 is read back, by ImGui as it draws the string, as its
+// own code point and as one character.
+TEST(Icons, Utf8IsTheCodePoint) {
+    for (const Icon& icon : interfaceIcons) {
+        unsigned int c = 0;
+        const char* end = icon.utf8 + std::strlen(icon.utf8);
+        EXPECT_EQ(ImTextCharFromUtf8(&c, icon.utf8, end), 3) << std::hex << icon.codePoint;
+        EXPECT_EQ(c, icon.codePoint);
+    }
 }
 
 TEST_F(Fonts, WithoutDirectoryBareNamesInWorkingDirectory) {
@@ -135,12 +154,13 @@ TEST_F(Fonts, WithoutDirectoryBareNamesInWorkingDirectory) {
     EXPECT_TRUE(HasIcons());
 }
 
-TEST_F(Fonts, CodePointsOutsideTheIconRangeFallBack) {
+TEST_F(Fonts, CodePointsOutsideTheIconsFallBack) {
     FontDirectory directory(true, true);
     LoadFonts(Utf8(directory.path).c_str());
     Build();
     ImFont* font = Atlas().Fonts[0];
-    EXPECT_EQ(font->FindGlyphNoFallback(0xE000), nullptr);  // private use, not in the range
+    EXPECT_EQ(font->FindGlyphNoFallback(0xE000), nullptr);  // private use, not in the icon font
+    EXPECT_EQ(font->FindGlyphNoFallback(0xEA01), nullptr);  // the icon font's, never drawn
     EXPECT_EQ(font->FindGlyphNoFallback(0x0416), nullptr);  // Cyrillic, not in the text range
     EXPECT_NE(font->FindGlyphNoFallback(0x00E9), nullptr);  // Latin-1
 }
