@@ -16,6 +16,9 @@ int32_t GetExecutablePath(std::wstring& out) {
         return -1;
     }
     out.resize(out.find(L'\0') == std::wstring::npos ? out.size() : out.find(L'\0'));
+    // The buffer was sized for the longest path there can be, 32767
+    // characters; the caller keeps the name for the whole run.
+    out.shrink_to_fit();
     return static_cast<int32_t>(length);
 }
 
