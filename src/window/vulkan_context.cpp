@@ -98,21 +98,17 @@ void CreateDeviceAndQueue() {
 }
 
 void CreateDescriptorPool() {
-    // Generous for the backend: 1000 descriptors of every type from
-    // VK_DESCRIPTOR_TYPE_SAMPLER (0) to VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT (10).
-    constexpr uint32_t descriptorsPerType = 1000;
-    VkDescriptorPoolSize sizes[VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT + 1];
-    for (uint32_t type = 0; type <= VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT; type++) {
-        sizes[type] = {static_cast<VkDescriptorType>(type), descriptorsPerType};
-    }
-    constexpr uint32_t typeCount = sizeof(sizes) / sizeof(sizes[0]);
+    // What the backend takes: one set of one combined image sampler, the
+    // font texture's, which a new atlas rewrites in place. A driver sizes
+    // the pool's memory by what it may hold.
+    VkDescriptorPoolSize size = {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1};
 
     VkDescriptorPoolCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
-    info.maxSets = descriptorsPerType * typeCount;
-    info.poolSizeCount = typeCount;
-    info.pPoolSizes = sizes;
+    info.maxSets = 1;
+    info.poolSizeCount = 1;
+    info.pPoolSizes = &size;
     CheckVkResult(vkCreateDescriptorPool(vulkanContext.device, &info, vulkanContext.allocator,
                                          &vulkanContext.descriptorPool));
 }
