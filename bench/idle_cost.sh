@@ -36,22 +36,8 @@ cmake --build "$build" --target oviquel oviquel_fonts bare_window startup_probe 
 bin=$(cd "$build/bin" && pwd)
 probe=$bin/startup_probe
 
-source scripts/lib/services.sh
-program_group=""
-finish() {
-  if [ -n "$program_group" ]; then kill -KILL -- "-$program_group" 2>/dev/null || true; fi
-  ovq_stop_services
-}
-trap finish EXIT
-ovq_private_home
-# A null sink takes a few files of the server's; its default limit stops it
-# at about 60 of them.
-mkdir -p "$XDG_CONFIG_HOME/pulse"
-echo "rlimit-nofile = 4096" >"$XDG_CONFIG_HOME/pulse/daemon.conf"
-ovq_start_bus
-ovq_start_x
-# GTK's accessibility bridge would look for a bus of its own.
-export NO_AT_BRIDGE=1
+source bench/lib/bench_session.sh
+bench_start_session
 results=${OVIQUEL_BENCH_RESULTS:-$build/idle_cost.tsv}
 : >"$results"
 tone=$OVQ_TMP/tone.wav
@@ -104,12 +90,6 @@ suspend_idle() {
 
 rss_mb() {
   awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' /proc/"$1"/status
-}
-
-stop_program() {
-  kill -TERM -- "-$program_group" 2>/dev/null || true
-  ovq_wait_for 10 sh -c "! kill -0 $program_group" || kill -KILL -- "-$program_group" 2>/dev/null || true
-  program_group=""
 }
 
 # Starts a program under the probe; sets pid, window, mapped_ms, live_ms.

@@ -33,20 +33,9 @@ bin=$(cd "$build/bin" && pwd)
 # pages they are.
 sync "$bin/bare_window"
 
-source scripts/lib/services.sh
-program_group=""
-finish() {
-  if [ -n "$program_group" ]; then kill -KILL -- "-$program_group" 2>/dev/null || true; fi
-  ovq_stop_services
-}
-trap finish EXIT
-ovq_private_home
-mkdir -p "$XDG_CONFIG_HOME/pulse"
-echo "rlimit-nofile = 4096" >"$XDG_CONFIG_HOME/pulse/daemon.conf"
-ovq_start_bus
-ovq_start_x
+source bench/lib/bench_session.sh
+bench_start_session
 if [ "${ALL_DRIVERS:-0}" = 1 ]; then unset VK_ICD_FILENAMES; fi
-export NO_AT_BRIDGE=1
 ovq_start_pulse "$sinks" 2
 results=${OVIQUEL_BENCH_RESULTS:-$build/memory_map.tsv}
 : >"$results"
@@ -100,9 +89,7 @@ measure() {  # run program meters command...
   # 5 s after the window appeared, as in bench/idle_cost.sh.
   sleep "$(awk -v m="$mapped_ms" -v l="$live_ms" 'BEGIN { d = 5 - (l > m ? l - m : 0) / 1000; print (d > 0 ? d : 0) }')"
   components "$run" "$program" "$pid" >>"$results"
-  kill -TERM -- "-$program_group" 2>/dev/null || true
-  ovq_wait_for 10 sh -c "! kill -0 $program_group" || kill -KILL -- "-$program_group" 2>/dev/null || true
-  program_group=""
+  stop_program
 }
 
 # Oviquel meters only the rows in view (30 on this screen), pavucontrol all.
