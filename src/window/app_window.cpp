@@ -25,7 +25,7 @@
 
 namespace {
 
-// Measured with a moving meter in the program's window: see the README.
+// Measured with a moving meter in the program's window: see docs/performance.md.
 constexpr const char* softwareRasteriserThreads = "0";
 
 // Asked of the window system: a round trip on X11, so only at start-up.
