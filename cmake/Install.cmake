@@ -20,6 +20,8 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   install(TARGETS oviquel RUNTIME DESTINATION .)
   install(FILES ${OVIQUEL_FONT_FILES} DESTINATION .)
+  # The licence asks for its notice to travel with every copy.
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x64)
   set(CPACK_PACKAGE_FILE_NAME oviquel-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})

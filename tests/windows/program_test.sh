@@ -207,7 +207,7 @@ zip_holds_the_executable_beside_its_fonts)
   cpack --config "$(dirname "$program")/../CPackConfig.cmake" -G ZIP -B "$work/package" >/dev/null
   zip=$(ls "$work"/package/oviquel-*.zip)
   top=$(basename "$zip" .zip)
-  [ "$(unzip -Z1 "$zip" | grep -v '/$' | sort)" = "$(printf '%s\n' "$top/Montserrat-Regular.ttf" "$top/oviquel.exe" "$top/remixicon.ttf")" ] ||
+  [ "$(unzip -Z1 "$zip" | grep -v '/$' | sort)" = "$(printf '%s\n' "$top/LICENSE" "$top/Montserrat-Regular.ttf" "$top/oviquel.exe" "$top/remixicon.ttf")" ] ||
     fail "the zip holds: $(unzip -Z1 "$zip")"
   unzip -q "$zip" -d "$work/unpacked"
   app=$work/unpacked/$top
