@@ -90,16 +90,15 @@ TEST_P(WindowsTrayIconEvent, ReachesOnlyItsHandlerWithThePosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, WindowsTrayIconEvent,
-    testing::Values(
-        EventCase{"LeftButtonUp", 0x8001, WM_LBUTTONUP, 420, {"activate -5 700"}},
-        EventCase{"MiddleButtonUp", 0x8001, WM_MBUTTONUP, 420, {"middle"}},
-        EventCase{"ContextMenu", 0x8001, WM_CONTEXTMENU, 420, {"menu -5 700"}},
-        EventCase{"LeftButtonDown", 0x8001, WM_LBUTTONDOWN, 420, {}},
-        EventCase{"MiddleButtonDown", 0x8001, WM_MBUTTONDOWN, 420, {}},
-        EventCase{"RightButtonUp", 0x8001, WM_RBUTTONUP, 420, {}},
-        EventCase{"MouseMove", 0x8001, WM_MOUSEMOVE, 420, {}},
-        EventCase{"AnotherIcon", 0x8001, WM_LBUTTONUP, 421, {}},
-        EventCase{"AnotherMessage", 0x8002, WM_LBUTTONUP, 420, {}}),
+    testing::Values(EventCase{"LeftButtonUp", 0x8001, WM_LBUTTONUP, 420, {"activate -5 700"}},
+                    EventCase{"MiddleButtonUp", 0x8001, WM_MBUTTONUP, 420, {"middle"}},
+                    EventCase{"ContextMenu", 0x8001, WM_CONTEXTMENU, 420, {"menu -5 700"}},
+                    EventCase{"LeftButtonDown", 0x8001, WM_LBUTTONDOWN, 420, {}},
+                    EventCase{"MiddleButtonDown", 0x8001, WM_MBUTTONDOWN, 420, {}},
+                    EventCase{"RightButtonUp", 0x8001, WM_RBUTTONUP, 420, {}},
+                    EventCase{"MouseMove", 0x8001, WM_MOUSEMOVE, 420, {}},
+                    EventCase{"AnotherIcon", 0x8001, WM_LBUTTONUP, 421, {}},
+                    EventCase{"AnotherMessage", 0x8002, WM_LBUTTONUP, 420, {}}),
     [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowsTrayIcon, NothingReachesTheHandlersOnceTheIconIsRemoved) {

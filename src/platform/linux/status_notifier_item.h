@@ -38,8 +38,8 @@ bool StartStatusNotifierItem(StatusNotifierItemContent content,
                              StatusNotifierItemHandlers handlers);
 // Takes the item off the bus and ends its thread.
 void StopStatusNotifierItem();
-// Replaces the item's tooltip text and tells the hosts (NewToolTip); from any
-// thread.
+// Replaces the item's tooltip text and tells the hosts (NewToolTip); on the
+// thread that started the item.
 void SetStatusNotifierItemToolTip(std::string toolTip);
 // Registered with a watcher that has a host.
 bool StatusNotifierItemReachable();
