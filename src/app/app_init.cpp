@@ -18,6 +18,7 @@
 #include "desktop/window_behaviour.h"
 #include "platform/power_events.h"
 #include "platform/system.h"
+#include "platform/window_style.h"
 #include "ui/fonts.h"
 #include "util/check_result.h"
 #include "util/executable_path.h"
@@ -30,10 +31,10 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     // And the keyboard: Tab, the arrows, Space and Enter reach every control.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
 
-    // 3. to 6. Window icons, tray icon, its hook, the window callbacks.
-    SetWindowIcons(drawData);
-    SetUpTrayIcon(drawData);
-    InstallTrayHook(drawData, appData);
+    // 3. to 6. Window icons, the tray icon with what its events do, the
+    // window callbacks.
+    SetProgramWindowIcon(drawData.window);
+    SetUpTrayIcon(drawData, appData);
     InstallWindowCallbacks(drawData, appData);
     ListenForLaterStarts(drawData);
 
@@ -59,7 +60,7 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     appData.autostart = StartAutostart(appData.autostart, appData.autostartStored);
     if (appData.autostart != storedAutostart) ImGui::MarkIniSettingsDirty();
     // The tray menu shows the flags from here on.
-    InstallTrayActions(drawData, appData);
+    UpdateTrayMenu(appData);
 
     // 10. to 13. COM, the endpoint enumerator, the listener and its registration.
     AudioData& audio = *appData.audioData;

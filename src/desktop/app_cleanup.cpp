@@ -14,6 +14,6 @@ void AppCleanup(DrawData& drawData, ApplicationData& appData) {
     RemoveHotkeys();
     RemoveLaterStartListener(drawData);
     RemoveWindowCallbacks(drawData);
-    RemoveTrayIcon(drawData);
+    TearDownTrayIcon();
     SaveSettings(appData);
 }

@@ -6,7 +6,6 @@
 
 #include "audio/device_cycle.h"
 #include "desktop/key_combination.h"
-#include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 #include "platform/notifications.h"
 
@@ -49,7 +48,7 @@ void ShowOrHideWindow(GLFWwindow* window) {
 }  // namespace
 
 void InstallHotkeys(DrawData& drawData, ApplicationData& appData) {
-    StartNotifications(drawData.window, trayIconId);
+    StartNotifications(drawData.window);
     appData.hotkeyState.window = drawData.window;
     appData.hotkeyState.available = StartHotkeys(drawData.window, OnHotkey, &appData);
     ApplyHotkeyBindings(appData);

@@ -5,7 +5,7 @@
 #include "platform/single_instance.h"
 
 void ListenForLaterStarts(DrawData& drawData) {
-    ListenForShowRequests(drawData.hwnd, [&drawData] {
+    ListenForShowRequests(drawData.window, [&drawData] {
         // Restored before it is shown, as a tray click does: GLFW on X11
         // waits for an iconified window to become visible once it is shown.
         glfwRestoreWindow(drawData.window);
@@ -15,5 +15,5 @@ void ListenForLaterStarts(DrawData& drawData) {
 }
 
 void RemoveLaterStartListener(DrawData& drawData) {
-    ListenForShowRequests(drawData.hwnd, nullptr);
+    ListenForShowRequests(drawData.window, nullptr);
 }

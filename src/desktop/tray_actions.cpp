@@ -4,15 +4,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>  // MarkIniSettingsDirty
 
-#include "audio/audio_data.h"
 #include "desktop/autostart.h"
+#include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
-
-namespace {
-
-constexpr float scrollStep = 0.02f;  // per step of the wheel
-
-}  // namespace
 
 std::vector<TrayMenuEntry> TrayMenuEntries(const ApplicationData& appData) {
     return {
@@ -28,9 +22,7 @@ std::vector<TrayMenuEntry> TrayMenuEntries(const ApplicationData& appData) {
 void RunTrayCommand(DrawData& drawData, ApplicationData& appData, TrayCommand command) {
     switch (command) {
         case TrayCommand::Show:
-            // As the left click: restored first, shown last (see TrayHookProc).
-            glfwRestoreWindow(drawData.window);
-            glfwShowWindow(drawData.window);
+            OnTrayActivate(drawData);  // as a click on the icon
             break;
         case TrayCommand::Docked:
             appData.docked = !appData.docked;
@@ -50,18 +42,6 @@ void RunTrayCommand(DrawData& drawData, ApplicationData& appData, TrayCommand co
             glfwSetWindowShouldClose(drawData.window, GLFW_TRUE);
             break;
     }
-    UpdateTrayMenu(appData);
-}
-
-void InstallTrayActions(DrawData& drawData, ApplicationData& appData) {
-    TrayMenuHandlers handlers;
-    handlers.onCommand = [&drawData, &appData](TrayCommand command) {
-        RunTrayCommand(drawData, appData, command);
-    };
-    handlers.onScroll = [&appData](int steps) {
-        StepDefaultPlaybackVolume(*appData.audioData, static_cast<float>(steps) * scrollStep);
-    };
-    SetTrayMenuHandlers(std::move(handlers));
     UpdateTrayMenu(appData);
 }
 

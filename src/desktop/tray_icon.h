@@ -1,19 +1,20 @@
-// The notification-area icon and the hook that sees its clicks.
+// The tray icon's rules: a click brings the window back, a middle click
+// mutes or unmutes the default playback device and says so, the context menu
+// opens the tray menu (tray_actions.h), the wheel steps the default playback
+// device's volume; and a tray host that comes or goes changes how a docked
+// window gets out of the way (window_behaviour.h).
 #pragma once
 
 #include "desktop/application_data.h"
-#include "platform/system.h"
 #include "window/draw_data.h"
 
-constexpr UINT trayIconId = 420;
-constexpr UINT trayCallbackMessage = 0x8001;  // WM_APP + 1
+// Application start, after the window icons: the icon with its handlers.
+// Both records must outlive the icon.
+void SetUpTrayIcon(DrawData& drawData, ApplicationData& appData);
+// The cleanup callback: the icon goes, and no handler runs after it.
+void TearDownTrayIcon();
 
-// AppInit steps 4 to 6: window icons, tray icon (add, version 4), hook.
-void SetWindowIcons(DrawData& drawData);
-void SetUpTrayIcon(DrawData& drawData);
-// The hook brings drawData's window back on a tray click and mutes or
-// unmutes appData's default playback device on a middle click; both must
-// outlive the tray icon.
-void InstallTrayHook(DrawData& drawData, ApplicationData& appData);
-void RemoveTrayIcon(DrawData& drawData);
-LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam);
+// What each event does; the handlers call these.
+void OnTrayActivate(DrawData& drawData);
+void OnTrayMiddleClick(ApplicationData& appData);
+void OnTrayScroll(ApplicationData& appData, int steps);

@@ -6,6 +6,9 @@
 #include <GLFW/glfw3.h>
 
 #include "desktop/application_data.h"
+#include "platform/termination.h"
+#include "platform/tray_icon.h"
+#include "platform/window_style.h"
 
 bool windowIconified = false;
 bool suppressFocusHide = false;
@@ -19,32 +22,29 @@ bool HidesInTray(const ApplicationData& appData) {
     return appData.docked && TrayIconReachable();
 }
 
-LONG_PTR ExtendedStyle(const ApplicationData& appData) {
-    return HidesInTray(appData) ? WS_EX_TOOLWINDOW : 0;
+WindowKind KindOf(const ApplicationData& appData) {
+    return HidesInTray(appData) ? WindowKind::tool : WindowKind::normal;
 }
 
 WindowCallbacks& CallbacksOf(GLFWwindow* window) {
     return *static_cast<WindowCallbacks*>(glfwGetWindowUserPointer(window));
 }
 
-// A tray host came or went while the window is up. Where this happens (not
-// on Windows) the new style takes effect at once, without a hide and a show.
-void OnTrayReachabilityChanged(void* context) {
-    const auto& callbacks = *static_cast<const WindowCallbacks*>(context);
-    SetWindowLongPtrW(callbacks.hwnd, GWL_EXSTYLE, ExtendedStyle(*callbacks.appData));
-}
-
 }  // namespace
+
+void FollowTrayReachability(DrawData& drawData, const ApplicationData& appData) {
+    // Where this happens (not on Windows) the kind takes effect at once,
+    // without a hide and a show.
+    SetWindowKind(drawData.window, KindOf(appData));
+}
 
 void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData) {
     // Hiding below takes the focus away; that is no reason to iconify. The
     // draw callback clears the flag when the next frame begins.
     suppressFocusHide = true;
     glfwSetWindowAttrib(drawData.window, GLFW_DECORATED, appData.docked ? GLFW_FALSE : GLFW_TRUE);
-    // The taskbar button comes or goes only when a hidden window is shown.
-    ShowWindow(drawData.hwnd, SW_HIDE);
-    SetWindowLongPtrW(drawData.hwnd, GWL_EXSTYLE, ExtendedStyle(appData));
-    ShowWindow(drawData.hwnd, SW_SHOW);
+    // Hidden, given its kind, shown again with the focus.
+    RestyleWindow(drawData.window, KindOf(appData));
 }
 
 void OnWindowIconify(GLFWwindow* window, int iconified) {
@@ -66,11 +66,9 @@ void InstallWindowCallbacks(DrawData& drawData, ApplicationData& appData) {
     WindowCallbacks& callbacks = appData.windowCallbacks;
     callbacks = {};
     callbacks.appData = &appData;
-    callbacks.hwnd = drawData.hwnd;
     glfwSetWindowUserPointer(drawData.window, &callbacks);
     callbacks.previousIconify = glfwSetWindowIconifyCallback(drawData.window, OnWindowIconify);
     callbacks.previousFocus = glfwSetWindowFocusCallback(drawData.window, OnWindowFocus);
-    SetTrayReachabilityHandler(OnTrayReachabilityChanged, &callbacks);
     // Ending the program from outside goes the way of the close button.
     CloseWindowOnTermination(drawData.window);
 }
@@ -78,7 +76,6 @@ void InstallWindowCallbacks(DrawData& drawData, ApplicationData& appData) {
 void RemoveWindowCallbacks(DrawData& drawData) {
     auto* callbacks = static_cast<WindowCallbacks*>(glfwGetWindowUserPointer(drawData.window));
     if (callbacks == nullptr) return;
-    SetTrayReachabilityHandler(nullptr, nullptr);
     glfwSetWindowFocusCallback(drawData.window, callbacks->previousFocus);
     glfwSetWindowIconifyCallback(drawData.window, callbacks->previousIconify);
     glfwSetWindowUserPointer(drawData.window, nullptr);

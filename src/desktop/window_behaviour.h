@@ -1,7 +1,6 @@
 // The docked and undocked window modes and the window callbacks.
 #pragma once
 
-#include "platform/system.h"
 #include "window/draw_data.h"
 
 class ApplicationData;
@@ -15,7 +14,6 @@ extern bool suppressFocusHide;
 // window's user pointer; the ApplicationData holds it.
 struct WindowCallbacks {
     ApplicationData* appData = nullptr;
-    HWND hwnd = nullptr;
     // What was installed before ours (the ImGui backend's focus callback):
     // each event goes on to it, so that ImGui still hears of it.
     void (*previousIconify)(GLFWwindow*, int) = nullptr;
@@ -23,10 +21,13 @@ struct WindowCallbacks {
 };
 
 void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData);
+// A tray host came or went (TrayIconReachable changed) while the window is
+// up: a docked window keeps its taskbar button only while there is none.
+void FollowTrayReachability(DrawData& drawData, const ApplicationData& appData);
 void OnWindowIconify(GLFWwindow* window, int iconified);
 void OnWindowFocus(GLFWwindow* window, int focused);
 // AppInit step 6: the iconify callback, then the focus callback, each in
-// front of the one installed before it; and the tray's reachability handler.
+// front of the one installed before it; and the close on termination.
 void InstallWindowCallbacks(DrawData& drawData, ApplicationData& appData);
 // Puts back what InstallWindowCallbacks replaced, for the window's last
 // moments, when the ApplicationData may be gone.

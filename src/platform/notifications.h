@@ -10,9 +10,9 @@
 
 struct GLFWwindow;
 
-// The window whose notification-area icon (trayIconId) the message comes
-// from, where the platform shows messages at the icon.
-void StartNotifications(GLFWwindow* window, unsigned trayIconId);
+// The window whose tray icon (platform/tray_icon.h) the messages come from,
+// where the platform shows messages at the icon.
+void StartNotifications(GLFWwindow* window);
 // Title and body in UTF-8.
 void ShowNotification(const std::string& title, const std::string& body);
 void StopNotifications();

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/system.h"
+struct GLFWwindow;
 
 // True when this process now holds the claim for key (the settings file's
 // path). False when another process holds it: that one has been asked to
@@ -19,4 +19,4 @@ bool ClaimSingleInstance(const std::string& key);
 // runs onShow on the user-interface thread (one that came earlier runs at
 // once after this call). window is the one to bring up; an empty onShow
 // stops taking requests.
-void ListenForShowRequests(HWND window, std::function<void()> onShow);
+void ListenForShowRequests(GLFWwindow* window, std::function<void()> onShow);

@@ -12,7 +12,5 @@
 #endif
 
 #include "platform/frame_wake.h"
-#include "platform/native_window.h"
 #include "platform/termination.h"
-#include "platform/tray_host.h"
 #include "platform/ui_messages.h"

@@ -345,7 +345,6 @@ int32_t AppWindow::Run() {
     // The record every callback gets.
     DrawData drawData;
     drawData.window = window;
-    drawData.hwnd = GetNativeWindow(window);
     const WindowSize initial = events->FramebufferSize();
     drawData.width = static_cast<float>(initial.width);
     drawData.height = static_cast<float>(initial.height);

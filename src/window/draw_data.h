@@ -1,5 +1,5 @@
 // The record the window host hands to every application callback: its one
-// window (GLFW and native handles, clear colour, size) and not Dear ImGui's
+// window (its GLFW handle, clear colour, size) and not Dear ImGui's
 // ImDrawData, the draw lists of one frame that the host renders.
 #pragma once
 
@@ -10,7 +10,6 @@ struct GLFWwindow;
 class DrawData {
   public:
     GLFWwindow* window = nullptr;
-    HWND hwnd = nullptr;
     float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float width = 0.0f;   // framebuffer width before the draw callback, wanted width after it
     float height = 0.0f;  // likewise for the height

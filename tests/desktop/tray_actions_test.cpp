@@ -1,7 +1,8 @@
-// The tray menu's entries and commands, as the platform hands them back (a
+// What the tray icon's events do (a click, a middle click, the wheel) and
+// the tray menu's entries and commands, as the platform hands them back (a
 // chosen popup-menu item on Windows, a dbusmenu click on Linux). GLFW is not
 // initialised here, so a window call reports GLFW_NOT_INITIALIZED instead of
-// acting: the reports count the calls.
+// acting: the reports count the calls. The endpoints are the audio double's.
 #include "desktop/tray_actions.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+
+#include "desktop/tray_icon.h"
+#include "support/fake_audio_system.h"
 
 namespace {
 
@@ -89,5 +93,68 @@ INSTANTIATE_TEST_SUITE_P(, TrayWindowCommands,
                          [](const testing::TestParamInfo<WindowCommandCase>& info) {
                              return info.param.name;
                          });
+
+// The default playback device of the scripted system is "speakers".
+class TrayIconRules : public TrayActions {
+  protected:
+    void SetUp() override {
+        TrayActions::SetUp();
+        for (const std::wstring& id : {speakers, headphones, microphone}) {
+            FakeEndpoint endpoint;
+            endpoint.id = id;
+            endpoint.name = id;
+            endpoint.volume = 0.5f;
+            system.AddEndpoint(id == microphone ? eCapture : eRender, endpoint);
+        }
+        system.SetDefault(eRender, eConsole, speakers);
+        system.SetDefault(eCapture, eConsole, microphone);
+        AudioData& audio = *appData.audioData;
+        audio.enumerator = system.CreateEnumerator();
+        audio.RefreshBothLists();
+        system.ClearLog();
+    }
+    void TearDown() override {
+        // The model goes before the system it holds objects of.
+        appData.audioData.reset();
+        TrayActions::TearDown();
+    }
+
+    const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
+    const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
+    const std::wstring microphone = L"{0.0.1.00000000}.{microphone}";
+    FakeAudioSystem system;
+};
+
+// Restored, then shown (which also focuses it): two window calls, no sound.
+TEST_F(TrayIconRules, AClickBringsTheWindowBackAndTouchesNoEndpoint) {
+    OnTrayActivate(drawData);
+    EXPECT_EQ(windowCalls, 2);
+    EXPECT_TRUE(system.MuteWrites().empty());
+    EXPECT_TRUE(system.VolumeWrites().empty());
+}
+
+TEST_F(TrayIconRules, MiddleClicksMuteAndUnmuteTheDefaultPlaybackDeviceOnly) {
+    OnTrayMiddleClick(appData);
+    EXPECT_TRUE(system.Muted(speakers));
+    OnTrayMiddleClick(appData);
+    EXPECT_FALSE(system.Muted(speakers));
+    const std::vector<MuteWrite> writes = system.MuteWrites();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].id, speakers);
+    EXPECT_EQ(writes[1].id, speakers);
+    EXPECT_FALSE(system.Muted(headphones));
+    EXPECT_FALSE(system.Muted(microphone));
+    EXPECT_EQ(windowCalls, 0);
+}
+
+// 2% a step, up louder, on the default playback device alone.
+TEST_F(TrayIconRules, TheWheelStepsTheDefaultPlaybackVolume) {
+    OnTrayScroll(appData, -2);
+    EXPECT_NEAR(system.Volume(speakers), 0.46f, 1e-4f);
+    OnTrayScroll(appData, 3);
+    EXPECT_NEAR(system.Volume(speakers), 0.52f, 1e-4f);
+    EXPECT_FLOAT_EQ(system.Volume(headphones), 0.5f);
+    EXPECT_FLOAT_EQ(system.Volume(microphone), 0.5f);
+}
 
 }  // namespace

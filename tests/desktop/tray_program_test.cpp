@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/resources.h"
+#include "platform/linux/program_resources.h"
 #include "sni_watcher.h"
 #include "tray_item_client.h"
 #include "window_probe.h"
@@ -204,20 +204,13 @@ std::vector<uint8_t> NetworkOrderArgb(const IconImage& image) {
     return argb;
 }
 
-const IconImage* ProgramIcon(int size) {
-    for (int i = 0; i < programIconImageCount; ++i) {
-        if (programIconImages[i].width == size) return &programIconImages[i];
-    }
-    return nullptr;
-}
-
 TEST_F(TrayProgramTest, RegistersWithItsTooltipIconAndWindow) {
     StartWithItem();
     const auto toolTip = client.GetToolTip(*item);
     ASSERT_TRUE(toolTip.has_value());
     EXPECT_EQ(toolTip->title, "uwu");
 
-    const IconImage* icon = ProgramIcon(32);
+    const IconImage* icon = ProgramIconImage(32);
     ASSERT_NE(icon, nullptr);
     const auto pixmaps = client.GetPixmaps(*item, "IconPixmap");
     ASSERT_TRUE(pixmaps.has_value());
@@ -241,7 +234,7 @@ TEST_F(TrayProgramTest, WindowCarriesTheProgramIconInBothSizes) {
     ASSERT_EQ(icons.size(), 2u);
     for (const WindowIcon& shown : icons) {
         SCOPED_TRACE(shown.width);
-        const IconImage* icon = ProgramIcon(shown.width);
+        const IconImage* icon = ProgramIconImage(shown.width);
         ASSERT_NE(icon, nullptr);
         ASSERT_EQ(shown.height, icon->height);
         std::vector<uint32_t> expected;

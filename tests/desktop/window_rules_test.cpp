@@ -18,6 +18,7 @@
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 #include "platform/system.h"
+#include "platform/window_style.h"
 #include "sni_watcher.h"
 #include "tray_item_client.h"
 #include "window_probe.h"
@@ -32,18 +33,14 @@ using namespace std::chrono_literals;
 constexpr auto timeout = 5s;
 
 SniWatcher* watcher = nullptr;
-// The window record the tray hook acts on, filled anew for each test's window.
-DrawData drawData;
-ApplicationData hookAppData;  // no devices: a middle click changes nothing
 
-// GLFW, the tray host and the tray hook last the whole run, as in the program.
+// GLFW and the tray host last the whole run, as in the program.
 class DesktopEnvironment : public testing::Environment {
   public:
     void SetUp() override {
         ASSERT_EQ(glfwInit(), GLFW_TRUE);
         watcher = new SniWatcher();
         ASSERT_TRUE(watcher->Start());
-        InstallTrayHook(drawData, hookAppData);
     }
     void TearDown() override {
         delete watcher;
@@ -72,13 +69,12 @@ class WindowRulesTest : public testing::Test {
         ASSERT_NE(window, nullptr);
         xid = glfwGetX11Window(window);
         drawData.window = window;
-        drawData.hwnd = GetNativeWindow(window);
-        appData.docked = docked;
+        appData.docked = docked;  // no devices: a middle click changes nothing
         ImGui::CreateContext();
         ImGui_ImplGlfw_InitForVulkan(window, true);
 
-        SetWindowIcons(drawData);
-        SetUpTrayIcon(drawData);
+        SetProgramWindowIcon(window);
+        SetUpTrayIcon(drawData, appData);
         InstallWindowCallbacks(drawData, appData);
         ApplyDockedStyle(drawData, appData);
 
@@ -92,7 +88,7 @@ class WindowRulesTest : public testing::Test {
     void TearDown() override {
         if (window != nullptr) {
             RemoveWindowCallbacks(drawData);
-            RemoveTrayIcon(drawData);
+            TearDownTrayIcon();
             ImGui_ImplGlfw_Shutdown();
             ImGui::DestroyContext();
             glfwDestroyWindow(window);
@@ -124,6 +120,7 @@ class WindowRulesTest : public testing::Test {
     TrayItemClient client;
     GLFWwindow* window = nullptr;
     Window xid = None;
+    DrawData drawData;
     ApplicationData appData;
     std::optional<std::string> item;
 };

@@ -23,7 +23,6 @@
 #include <X11/Xutil.h>
 
 #include "platform/linux/ui_queue.h"
-#include "platform/native_window.h"
 #include "window/vulkan_context.h"
 
 // GLFW's X11 access; its own header also wants the XRandR headers.
@@ -70,7 +69,6 @@ TEST_F(AppWindowHostTest, CallsInitOnceDrawEachFrameThenCleanupBeforeTheIniIsWri
     host.initCallback = [&](DrawData& data) {
         calls.push_back("init");
         ASSERT_NE(data.window, nullptr);
-        EXPECT_EQ(data.hwnd, GetNativeWindow(data.window));
         for (float channel : data.clearColor) EXPECT_EQ(channel, 0.0f);
         EXPECT_EQ(data.width, 600.0f);
         EXPECT_EQ(data.height, 400.0f);

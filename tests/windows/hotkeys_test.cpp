@@ -8,12 +8,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 
 #include "desktop/application_data.h"
 #include "desktop/hotkey_actions.h"
+#include "platform/system.h"
 #include "support/fake_audio_system.h"
+
+#define GLFW_INCLUDE_NONE
+#define GLFW_EXPOSE_NATIVE_WIN32
+#include <GLFW/glfw3.h>
+#include <GLFW/glfw3native.h>
 
 // The import table's entry through which every call of this module goes.
 extern "C" void* __imp_Shell_NotifyIconW;
@@ -80,7 +84,7 @@ TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
 
         DrawData drawData;
         drawData.window = window;
-        drawData.hwnd = GetNativeWindow(window);
+        const HWND native = glfwGetWin32Window(window);
         testing::internal::CaptureStdout();
         InstallHotkeys(drawData, appData);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -96,8 +100,8 @@ TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
         // An id the program never registered changes nothing; the next
         // playback device's does, once GLFW's loop takes the message.
         NotifyIconRecorder recorder;
-        PostMessageW(drawData.hwnd, WM_HOTKEY, 9, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F1));
-        PostMessageW(drawData.hwnd, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F11));
+        PostMessageW(native, WM_HOTKEY, 9, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F1));
+        PostMessageW(native, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F11));
         glfwPollEvents();
         const std::vector<DefaultSwitch> switches = system.DefaultSwitches();
         ASSERT_EQ(switches.size(), 1u);
@@ -108,7 +112,7 @@ TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
         const NOTIFYICONDATAW& balloon = notifyCalls[0].data;
         EXPECT_EQ(notifyCalls[0].message, static_cast<DWORD>(NIM_MODIFY));
         EXPECT_EQ(balloon.uFlags, static_cast<UINT>(NIF_INFO));
-        EXPECT_EQ(balloon.hWnd, drawData.hwnd);
+        EXPECT_EQ(balloon.hWnd, native);
         EXPECT_EQ(balloon.uID, 420u);
         EXPECT_EQ(balloon.dwInfoFlags & NIIF_ICON_MASK, static_cast<DWORD>(NIIF_INFO));
         EXPECT_EQ(std::wstring(balloon.szInfoTitle), L"Playback");

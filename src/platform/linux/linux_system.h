@@ -6,7 +6,6 @@
 #include "platform/linux/process.h"
 #include "platform/linux/com.h"
 #include "platform/linux/mmdevice.h"
-#include "platform/linux/shell.h"
 #include "platform/linux/registry.h"
 #include "platform/policy_config.h"
 

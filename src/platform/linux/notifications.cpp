@@ -34,7 +34,7 @@ void ReportAbsence(const char* why) {
 
 }  // namespace
 
-void StartNotifications(GLFWwindow*, unsigned) {}
+void StartNotifications(GLFWwindow*) {}
 
 void ShowNotification(const std::string& title, const std::string& body) {
     if (bus == nullptr && sd_bus_open_user(&bus) < 0) {

@@ -11,6 +11,8 @@
 // says so); see across users or machines.
 #include "platform/single_instance.h"
 
+#include "platform/system.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -181,7 +183,7 @@ bool ClaimSingleInstance(const std::string& key) {
     return false;
 }
 
-void ListenForShowRequests(HWND, std::function<void()> onShow) {
+void ListenForShowRequests(GLFWwindow*, std::function<void()> onShow) {
     if (requests == nullptr) return;
     std::lock_guard<std::mutex> lock(requests->mutex);
     requests->onShow = std::move(onShow);

@@ -1,4 +1,4 @@
-// The StatusNotifierItem behind Shell_NotifyIconW, on sd-bus.
+// The StatusNotifierItem behind the tray icon (tray_icon.cpp), on sd-bus.
 //
 // Provides: the org.kde.StatusNotifierItem interface at /StatusNotifierItem
 // under the name org.kde.StatusNotifierItem-PID-N (properties Category
@@ -6,12 +6,13 @@
 // ToolTip, ItemIsMenu false, so that a host sends a left click as Activate;
 // Menu, the tray menu's com.canonical.dbusmenu object (tray_menu.cpp), served
 // on the same connection and thread; methods Activate, SecondaryActivate,
-// ContextMenu, Scroll, the last handed to the tray menu); registration with
-// org.kde.StatusNotifierWatcher, again whenever a watcher takes that name;
-// TrayIconReachable: registered with a watcher that has a host.
+// ContextMenu, Scroll); registration with org.kde.StatusNotifierWatcher,
+// again whenever a watcher takes that name; reachable: registered with a
+// watcher that has a host.
 // Everything on the bus happens on the item's own thread; the content is
-// fixed when it starts, so that thread reads it without locks.
-// Does not provide: changing the item while it is shown (NIM_MODIFY),
+// fixed when it starts, so that thread reads it without locks, but for the
+// tooltip, which may change (NewToolTip) and is read under a lock.
+// Does not provide: changing the image or title while it is shown,
 // attention or overlay icons, icon names.
 #include "platform/linux/status_notifier_item.h"
 
@@ -26,12 +27,12 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
 
 #include "platform/linux/tray_menu_export.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ struct ItemService {
     const StatusNotifierItemContent content;
     const StatusNotifierItemHandlers handlers;
     const std::string busName;
+    std::mutex toolTipMutex;
+    std::string toolTip;  // under toolTipMutex
+    int toolTipChangedFd = -1;
     int stopFd = -1;
     std::thread thread;
     std::promise<bool> firstAnswer;
@@ -137,7 +141,13 @@ int GetToolTip(sd_bus*, const char*, const char*, const char*, sd_bus_message* r
     if (result < 0) return result;
     if ((result = sd_bus_message_append(reply, "s", "")) < 0) return result;
     if ((result = AppendPixmaps(reply, nullptr)) < 0) return result;
-    result = sd_bus_message_append(reply, "ss", ServiceOf(userdata).content.toolTip.c_str(), "");
+    ItemService& item = ServiceOf(userdata);
+    std::string toolTip;
+    {
+        std::lock_guard<std::mutex> lock(item.toolTipMutex);
+        toolTip = item.toolTip;
+    }
+    result = sd_bus_message_append(reply, "ss", toolTip.c_str(), "");
     if (result < 0) return result;
     return sd_bus_message_close_container(reply);
 }
@@ -155,12 +165,13 @@ int OnPointerAction(sd_bus_message* call, void* userdata, sd_bus_error*) {
     return sd_bus_reply_method_return(call, "");
 }
 
-int OnScroll(sd_bus_message* call, void*, sd_bus_error*) {
+int OnScroll(sd_bus_message* call, void* userdata, sd_bus_error*) {
     int32_t delta = 0;
     const char* orientation = nullptr;
     const int result = sd_bus_message_read(call, "is", &delta, &orientation);
     if (result < 0) return result;
-    ScrollOverTrayIcon(delta, orientation);
+    const ItemService& item = ServiceOf(userdata);
+    if (item.handlers.onScroll) item.handlers.onScroll(delta, orientation);
     return sd_bus_reply_method_return(call, "");
 }
 
@@ -171,6 +182,13 @@ int GetMenu(sd_bus*, const char*, const char*, const char*, sd_bus_message* repl
 
 int OnMenuChanged(sd_event_source*, int, uint32_t, void* userdata) {
     AnnounceTrayMenuChange(ServiceOf(userdata).bus);
+    return 0;
+}
+
+int OnToolTipChanged(sd_event_source*, int fd, uint32_t, void* userdata) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof(count));
+    sd_bus_emit_signal(ServiceOf(userdata).bus, itemPath, itemInterface, "NewToolTip", "");
     return 0;
 }
 
@@ -256,8 +274,10 @@ int OnStop(sd_event_source* source, int, uint32_t, void*) {
 }
 
 bool ItemService::Start() {
+    toolTip = content.toolTip;
     stopFd = eventfd(0, EFD_CLOEXEC);
-    if (stopFd < 0) return false;
+    toolTipChangedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stopFd < 0 || toolTipChangedFd < 0) return false;
     std::future<bool> answered = firstAnswer.get_future();
     thread = std::thread([this] { Run(); });
     if (answered.wait_for(firstAnswerWait) == std::future_status::ready) return answered.get();
@@ -271,7 +291,9 @@ void ItemService::Stop() {
         thread.join();
     }
     if (stopFd >= 0) close(stopFd);
+    if (toolTipChangedFd >= 0) close(toolTipChangedFd);
     stopFd = -1;
+    toolTipChangedFd = -1;
     reachable.store(false);
 }
 
@@ -293,8 +315,10 @@ bool ItemService::SetUpBus() {
            sd_bus_attach_event(bus, event, SD_EVENT_PRIORITY_NORMAL) >= 0 &&
            sd_event_add_io(event, nullptr, stopFd, EPOLLIN, OnStop, this) >= 0 &&
            sd_bus_add_object_vtable(bus, nullptr, itemPath, itemInterface, itemVtable, this) >= 0 &&
-           ExportTrayMenu(bus) >= 0 &&
+           ExportTrayMenu(bus, &handlers.onMenuClicked) >= 0 &&
            sd_event_add_io(event, nullptr, TrayMenuChangedFd(), EPOLLIN, OnMenuChanged, this) >=
+               0 &&
+           sd_event_add_io(event, nullptr, toolTipChangedFd, EPOLLIN, OnToolTipChanged, this) >=
                0 &&
            sd_bus_add_match(bus, nullptr, watcherOwnerRule, OnWatcherOwnerChanged, this) >= 0 &&
            sd_bus_match_signal(bus, nullptr, watcherName, watcherPath, watcherInterface,
@@ -357,6 +381,16 @@ void StopStatusNotifierItem() {
     service.reset();
 }
 
-bool TrayIconReachable() {
+void SetStatusNotifierItemToolTip(std::string toolTip) {
+    if (service == nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(service->toolTipMutex);
+        service->toolTip = std::move(toolTip);
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(service->toolTipChangedFd, &one, sizeof(one));
+}
+
+bool StatusNotifierItemReachable() {
     return reachable.load();
 }

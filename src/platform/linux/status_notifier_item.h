@@ -21,9 +21,13 @@ struct StatusNotifierItemContent {
 
 enum class TrayAction { Activate, SecondaryActivate, ContextMenu };
 
-// Both are called on the bus thread.
+// All are called on the bus thread.
 struct StatusNotifierItemHandlers {
     std::function<void(TrayAction action, int x, int y)> onAction;
+    // A host's Scroll(delta, orientation), as it came.
+    std::function<void(int delta, const char* orientation)> onScroll;
+    // A dbusmenu "clicked" event of the exported menu's entry id.
+    std::function<void(int id)> onMenuClicked;
     std::function<void()> onReachabilityChanged;
 };
 
@@ -34,3 +38,8 @@ bool StartStatusNotifierItem(StatusNotifierItemContent content,
                              StatusNotifierItemHandlers handlers);
 // Takes the item off the bus and ends its thread.
 void StopStatusNotifierItem();
+// Replaces the item's tooltip text and tells the hosts (NewToolTip); on the
+// thread that started the item.
+void SetStatusNotifierItemToolTip(std::string toolTip);
+// Registered with a watcher that has a host.
+bool StatusNotifierItemReachable();

@@ -4,25 +4,21 @@
 // Provides: GetLayout (a root whose children are the entries, ids the
 // commands' numbers; label, enabled, visible, and for a checkable entry
 // toggle-type "checkmark" with toggle-state 0 or 1), GetGroupProperties,
-// GetProperty, Event and EventGroup ("clicked" runs the entry's command on
-// the user-interface thread), AboutToShow and AboutToShowGroup (nothing to
-// update: the layout is always current), the properties Version 3,
-// TextDirection "ltr", Status "normal", IconThemePath empty; LayoutUpdated
-// with a new revision whenever the entries change. Scroll with the vertical
-// orientation becomes steps: a delta of 120 (a wheel notch as most hosts
-// send it) or any smaller one is one step.
-// Cannot: submenus, icons, shortcuts, separators, horizontal scrolling.
-#include "platform/tray_menu.h"
-
+// GetProperty, Event and EventGroup ("clicked" goes to the item's handler,
+// on the bus thread), AboutToShow and AboutToShowGroup (nothing to update:
+// the layout is always current), the properties Version 3, TextDirection
+// "ltr", Status "normal", IconThemePath empty; LayoutUpdated with a new
+// revision whenever the entries change. OpenTrayMenu does nothing: the
+// hosts show the menu themselves.
+// Cannot: submenus, icons, shortcuts, separators.
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
 #include "platform/linux/tray_menu_export.h"
-#include "platform/linux/ui_queue.h"
+#include "platform/tray_icon.h"
 
 namespace {
 
@@ -32,13 +28,11 @@ std::vector<TrayMenuEntry> shownEntries;
 uint32_t revision = 1;
 int changedFd = -1;
 
-// The user-interface thread's own.
-TrayMenuHandlers handlers;
+using ClickHandler = std::function<void(int id)>;
 
-void RunCommand(int id) {
-    PostUiMessage([id] {
-        if (handlers.onCommand) handlers.onCommand(static_cast<TrayCommand>(id));
-    });
+void RunCommand(void* userdata, int id) {
+    const auto* onClicked = static_cast<const ClickHandler*>(userdata);
+    if (onClicked != nullptr && *onClicked) (*onClicked)(id);
 }
 
 // a{sv} of one entry, or of the root (id 0).
@@ -145,23 +139,23 @@ int OnGetProperty(sd_bus_message* call, void*, sd_bus_error* error) {
     return sd_bus_error_set(error, "com.canonical.dbusmenu.Error", "No such property");
 }
 
-int OnEvent(sd_bus_message* call, void*, sd_bus_error*) {
+int OnEvent(sd_bus_message* call, void* userdata, sd_bus_error*) {
     int32_t id = 0;
     const char* eventId = nullptr;
     int result = sd_bus_message_read(call, "is", &id, &eventId);
     if (result < 0) return result;
-    if (std::string_view(eventId) == "clicked") RunCommand(id);
+    if (std::string_view(eventId) == "clicked") RunCommand(userdata, id);
     return sd_bus_reply_method_return(call, "");
 }
 
-int OnEventGroup(sd_bus_message* call, void*, sd_bus_error*) {
+int OnEventGroup(sd_bus_message* call, void* userdata, sd_bus_error*) {
     int result = sd_bus_message_enter_container(call, 'a', "(isvu)");
     if (result < 0) return result;
     while ((result = sd_bus_message_enter_container(call, 'r', "isvu")) > 0) {
         int32_t id = 0;
         const char* eventId = nullptr;
         if ((result = sd_bus_message_read(call, "is", &id, &eventId)) < 0) return result;
-        if (std::string_view(eventId) == "clicked") RunCommand(id);
+        if (std::string_view(eventId) == "clicked") RunCommand(userdata, id);
         if ((result = sd_bus_message_skip(call, "vu")) < 0) return result;
         if ((result = sd_bus_message_exit_container(call)) < 0) return result;
     }
@@ -215,10 +209,6 @@ const sd_bus_vtable menuVtable[] = {
 
 }  // namespace
 
-void SetTrayMenuHandlers(TrayMenuHandlers newHandlers) {
-    handlers = std::move(newHandlers);
-}
-
 void SetTrayMenuEntries(const std::vector<TrayMenuEntry>& entries) {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -232,11 +222,12 @@ void SetTrayMenuEntries(const std::vector<TrayMenuEntry>& entries) {
     }
 }
 
-void OpenTrayMenu(HWND, int, int) {}
+void OpenTrayMenu(int, int) {}
 
-int ExportTrayMenu(sd_bus* bus) {
+int ExportTrayMenu(sd_bus* bus, const std::function<void(int id)>* onClicked) {
     return sd_bus_add_object_vtable(bus, nullptr, trayMenuPath, "com.canonical.dbusmenu",
-                                    menuVtable, nullptr);
+                                    menuVtable,
+                                    const_cast<std::function<void(int id)>*>(onClicked));
 }
 
 int TrayMenuChangedFd() {
@@ -252,12 +243,4 @@ void AnnounceTrayMenuChange(sd_bus* bus) {
     Entries(&layoutRevision);
     sd_bus_emit_signal(bus, trayMenuPath, "com.canonical.dbusmenu", "LayoutUpdated", "ui",
                        layoutRevision, 0);
-}
-
-void ScrollOverTrayIcon(int delta, const char* orientation) {
-    if (delta == 0 || std::string_view(orientation) != "vertical") return;
-    const int steps = std::abs(delta) >= 120 ? delta / 120 : (delta > 0 ? 1 : -1);
-    PostUiMessage([steps] {
-        if (handlers.onScroll) handlers.onScroll(steps);
-    });
 }

@@ -7,7 +7,6 @@
 
 #define WINAPI
 #define STDMETHODCALLTYPE
-#define CALLBACK
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -42,12 +41,9 @@ using LRESULT = intptr_t;
 using VARTYPE = uint16_t;
 
 // Opaque handles, distinct types as in the SDK's STRICT mode.
-using HWND = struct HWND__*;
 using HINSTANCE = struct HINSTANCE__*;
 using HMODULE = HINSTANCE;
-using HICON = struct HICON__*;
 using HANDLE = void*;
-using HHOOK = struct HHOOK__*;
 using HKEY = struct HKEY__*;
 
 #ifndef TRUE
@@ -108,10 +104,6 @@ constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr DWORD ERROR_NOT_FOUND = 1168;
-constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
-constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
-constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
-constexpr DWORD ERROR_INVALID_HOOK_HANDLE = 1404;
 constexpr DWORD ERROR_CANTOPEN = 1011;
 constexpr DWORD ERROR_CANTWRITE = 1013;
 constexpr DWORD ERROR_BADKEY = 1010;

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/win32/tray_icon_id.h"
 
 #define GLFW_EXPOSE_NATIVE_WIN32
 #include <GLFW/glfw3.h>
@@ -19,7 +19,6 @@
 namespace {
 
 HWND owner = nullptr;
-UINT iconId = 0;
 
 template <size_t size>
 void CopyWide(const std::string& text, wchar_t (&field)[size]) {
@@ -30,9 +29,8 @@ void CopyWide(const std::string& text, wchar_t (&field)[size]) {
 
 }  // namespace
 
-void StartNotifications(GLFWwindow* window, unsigned trayIconId) {
+void StartNotifications(GLFWwindow* window) {
     owner = window != nullptr ? glfwGetWin32Window(window) : nullptr;
-    iconId = trayIconId;
 }
 
 void ShowNotification(const std::string& title, const std::string& body) {
@@ -40,7 +38,7 @@ void ShowNotification(const std::string& title, const std::string& body) {
     NOTIFYICONDATAW data = {};
     data.cbSize = sizeof(data);
     data.hWnd = owner;
-    data.uID = iconId;
+    data.uID = trayIconId;
     data.uFlags = NIF_INFO;
     data.dwInfoFlags = NIIF_INFO | NIIF_NOSOUND;
     CopyWide(title, data.szInfoTitle);

@@ -10,10 +10,16 @@
 // Cannot: see other sessions or users.
 #include "platform/single_instance.h"
 
+#include "platform/system.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
+
+#define GLFW_EXPOSE_NATIVE_WIN32
+#include <GLFW/glfw3.h>
+#include <GLFW/glfw3native.h>
 
 namespace {
 
@@ -91,13 +97,14 @@ bool ClaimSingleInstance(const std::string& key) {
     return false;
 }
 
-void ListenForShowRequests(HWND window, std::function<void()> onShow) {
+void ListenForShowRequests(GLFWwindow* shown, std::function<void()> onShow) {
     showCallback = std::move(onShow);
     if (!showCallback) {
         if (hook != nullptr) UnhookWindowsHookEx(hook);
         hook = nullptr;
         return;
     }
+    const HWND window = glfwGetWin32Window(shown);
     shownWindow = window;
     if (hook == nullptr) {
         hook = SetWindowsHookExW(WH_CALLWNDPROC, ShowHookProc, nullptr, GetCurrentThreadId());

@@ -1,25 +1,27 @@
-// Window operations, Linux implementation on X11 (HWND is the GLFWwindow*).
+// The window's kind and icon on X11 (EWMH), behind platform/window_style.h.
 //
 // Provides:
-// - ShowWindow: SW_HIDE withdraws the window (unmapped, also when it was
-//   iconified) and waits until the window manager has let go of it; SW_SHOW
-//   puts the extended style back on it, maps, raises and focuses it (GLFW's
-//   show and focus) and waits until it has the focus, so that the focus
-//   events of a hide and show reach GLFW together, as Windows sends them
-//   inside the call. Returns whether the window was visible.
-// - SetWindowLongPtrW with GWL_EXSTYLE: WS_EX_TOOLWINDOW makes a utility
-//   window that skips the taskbar and the pager (_NET_WM_WINDOW_TYPE_UTILITY,
-//   _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER); without it the
-//   window is a normal one. Returns the previous value.
-// - WM_SETICON (through SendMessageW): _NET_WM_ICON, with glfwSetWindowIcon,
-//   from every icon the window has been given.
-// Window managers drop a window's state when it is unmapped, so the style is
-// written again before every show and before a tray click reaches the hooks.
+// - RestyleWindow: withdraws the window (unmapped, also when it was
+//   iconified) and waits until the window manager has let go of it; writes
+//   the kind; maps, raises and focuses it (GLFW's show and focus) and waits
+//   until it has the focus, so that the focus events of the hide and the show
+//   reach GLFW together, as Windows sends them inside its ShowWindow calls.
+// - SetWindowKind: a tool window is a utility window that skips the taskbar
+//   and the pager (_NET_WM_WINDOW_TYPE_UTILITY, _NET_WM_STATE_SKIP_TASKBAR,
+//   _NET_WM_STATE_SKIP_PAGER); a normal one is _NET_WM_WINDOW_TYPE_NORMAL
+//   without them. A managed window's _NET_WM_STATE is the window manager's,
+//   which is asked; an unmanaged one's is written.
+// - SetProgramWindowIcon: _NET_WM_ICON through glfwSetWindowIcon, with the
+//   program's 64- and 32-pixel images.
+// Window managers drop a window's state when it is unmapped, so the kind is
+// written again before every show made here and before a tray click reaches
+// the program (ReapplyWindowKind).
 // Waiting uses an X connection of the layer's own, so that no event is taken
 // from GLFW's queue; X errors from a window that is gone are ignored.
-// Does not provide: other SW_ commands (they do nothing), other window longs
-// (ERROR_INVALID_INDEX), other extended styles (kept, without effect).
-#include "platform/linux/x11_window.h"
+// Cannot: anything without an X display (Wayland sessions run GLFW on
+// XWayland here); the waits give up after a second of a window manager's
+// silence.
+#include "platform/window_style.h"
 
 #include <poll.h>
 
@@ -33,8 +35,20 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "platform/linux/resources.h"
-#include "platform/system.h"
+#include "platform/linux/program_resources.h"
+#include "platform/linux/x11_window.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 // GLFW's X11 access; its own header also wants the XRandR headers.
 extern "C" Display* glfwGetX11Display();
@@ -51,16 +65,11 @@ constexpr long withdrawnState = 0;
 
 struct WindowRecord {
     Window xid = None;
-    bool hasExStyle = false;
-    LONG_PTR exStyle = 0;
-    HICON icons[3] = {};  // ICON_SMALL, ICON_BIG, ICON_SMALL2
+    bool hasKind = false;
+    WindowKind kind = WindowKind::normal;
 };
 
-std::map<HWND, WindowRecord> windows;
-
-GLFWwindow* GlfwWindow(HWND window) {
-    return reinterpret_cast<GLFWwindow*>(window);
-}
+std::map<GLFWwindow*, WindowRecord> windows;
 
 Atom AtomOf(Display* display, const char* name) {
     return XInternAtom(display, name, False);
@@ -184,8 +193,8 @@ bool HasFocus(Display* display, Window xid) {
 
 // The record of a live window; a new window at the address of a destroyed one
 // starts afresh.
-WindowRecord& RecordOf(HWND window) {
-    const Window xid = glfwGetX11Window(GlfwWindow(window));
+WindowRecord& RecordOf(GLFWwindow* window) {
+    const Window xid = glfwGetX11Window(window);
     WindowRecord& record = windows[window];
     if (record.xid != xid) {
         record = WindowRecord{};
@@ -235,10 +244,10 @@ void SetSkipStates(Display* display, Window xid, bool skip, bool managed) {
                     static_cast<int>(states.size()));
 }
 
-void ApplyExtendedStyle(Display* display, const WindowRecord& record) {
-    if (!record.hasExStyle) return;
+void ApplyKind(Display* display, const WindowRecord& record) {
+    if (!record.hasKind) return;
     XErrorTrap trap(display);
-    const bool toolWindow = (record.exStyle & WS_EX_TOOLWINDOW) != 0;
+    const bool toolWindow = record.kind == WindowKind::tool;
     const Atom type =
         AtomOf(display, toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL");
     XChangeProperty(display, record.xid, AtomOf(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
@@ -258,14 +267,12 @@ void Withdraw(Display* display, const WindowRecord& record) {
     if (managed) watch.WaitFor([&](Display* on) { return !IsManaged(on, record.xid); });
 }
 
-void ShowAndFocus(Display* display, HWND window, const WindowRecord& record) {
-    ApplyExtendedStyle(display, record);
+void ShowAndFocus(Display* display, GLFWwindow* window, const WindowRecord& record) {
+    ApplyKind(display, record);
     WindowWatch watch(display, record.xid);
     // GLFW focuses a window as it shows it, unless told not to.
-    glfwShowWindow(GlfwWindow(window));
-    if (glfwGetWindowAttrib(GlfwWindow(window), GLFW_FOCUS_ON_SHOW) == GLFW_FALSE) {
-        glfwFocusWindow(GlfwWindow(window));
-    }
+    glfwShowWindow(window);
+    if (glfwGetWindowAttrib(window, GLFW_FOCUS_ON_SHOW) == GLFW_FALSE) glfwFocusWindow(window);
     XFlush(display);
     // Once the window has the focus, GLFW has every focus event of the hide
     // and the show queued, and handles them in one go.
@@ -275,67 +282,49 @@ void ShowAndFocus(Display* display, HWND window, const WindowRecord& record) {
 
 }  // namespace
 
-BOOL ShowWindow(HWND window, int command) {
+void RestyleWindow(GLFWwindow* window, WindowKind kind) {
     Display* display = glfwGetX11Display();
-    if (display == nullptr || window == nullptr) return FALSE;
-    const WindowRecord& record = RecordOf(window);
-    const bool wasVisible = IsOnScreen(display, record.xid);
-    if (command == SW_HIDE) Withdraw(display, record);
-    if (command == SW_SHOW) ShowAndFocus(display, window, record);
-    return wasVisible ? TRUE : FALSE;
+    if (display == nullptr || window == nullptr) return;
+    WindowRecord& record = RecordOf(window);
+    Withdraw(display, record);
+    record.kind = kind;
+    record.hasKind = true;
+    ShowAndFocus(display, window, record);
 }
 
-LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
+void SetWindowKind(GLFWwindow* window, WindowKind kind) {
     Display* display = glfwGetX11Display();
-    if (display == nullptr || window == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    if (index != GWL_EXSTYLE) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
+    if (display == nullptr || window == nullptr) return;
     WindowRecord& record = RecordOf(window);
-    const LONG_PTR previous = record.exStyle;
-    record.exStyle = value;
-    record.hasExStyle = true;
-    ApplyExtendedStyle(display, record);
-    return previous;
+    record.kind = kind;
+    record.hasKind = true;
+    ApplyKind(display, record);
 }
 
-HICON SetWindowIconOfKind(HWND window, WPARAM kind, HICON icon) {
-    Display* display = glfwGetX11Display();
-    if (display == nullptr || window == nullptr || kind > ICON_SMALL2) return nullptr;
-    WindowRecord& record = RecordOf(window);
-    const HICON previous = record.icons[kind];
-    record.icons[kind] = icon;
-
-    // Every size the window has; the window manager picks the one it needs.
-    GLFWimage images[3] = {};
+void SetProgramWindowIcon(GLFWwindow* window) {
+    // The window manager picks the size it needs.
+    GLFWimage images[2] = {};
     int count = 0;
-    for (HICON each : record.icons) {
-        const IconImage* image = IconImageFromHandle(each);
-        if (image == nullptr) continue;
-        bool known = false;
-        for (int i = 0; i < count; ++i) known = known || images[i].pixels == image->rgba;
-        if (known) continue;
-        images[count++] = {image->width, image->height, const_cast<unsigned char*>(image->rgba)};
+    for (int size : {64, 32}) {
+        if (const IconImage* image = ProgramIconImage(size)) {
+            images[count++] = {image->width, image->height,
+                               const_cast<unsigned char*>(image->rgba)};
+        }
     }
-    glfwSetWindowIcon(GlfwWindow(window), count, count > 0 ? images : nullptr);
-    return previous;
+    glfwSetWindowIcon(window, count, count > 0 ? images : nullptr);
 }
 
-void ReapplyExtendedStyle(HWND window) {
+void ReapplyWindowKind(GLFWwindow* window) {
     Display* display = glfwGetX11Display();
     if (display == nullptr) return;
     const auto found = windows.find(window);
-    if (found != windows.end()) ApplyExtendedStyle(display, found->second);
+    if (found != windows.end()) ApplyKind(display, found->second);
 }
 
-std::string WindowTitle(HWND window) {
+std::string WindowTitle(GLFWwindow* window) {
     Display* display = glfwGetX11Display();
     if (display == nullptr || window == nullptr) return {};
-    const Window xid = glfwGetX11Window(GlfwWindow(window));
+    const Window xid = glfwGetX11Window(window);
     std::string title;
     Atom type = None;
     int format = 0;
@@ -358,7 +347,7 @@ std::string WindowTitle(HWND window) {
     return title;
 }
 
-uint32_t X11WindowId(HWND window) {
+uint32_t X11WindowId(GLFWwindow* window) {
     if (glfwGetX11Display() == nullptr || window == nullptr) return 0;
-    return static_cast<uint32_t>(glfwGetX11Window(GlfwWindow(window)));
+    return static_cast<uint32_t>(glfwGetX11Window(window));
 }

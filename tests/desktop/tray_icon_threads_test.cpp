@@ -1,0 +1,220 @@
+// The tray icon service on a session bus of the test's own (no display
+// needed), under ThreadSanitizer: what a tray host does to the item reaches
+// the handlers on the user-interface thread, in order, with what the host
+// gave; a host that comes or goes is told; nothing queued for a removed icon
+// runs.
+#include <signal.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/tray_icon.h"
+#include "platform/ui_messages.h"
+#include "sni_watcher.h"
+#include "tray_item_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto timeout = 10s;
+
+// A dbus-daemon of the test's own, stopped by its pid.
+class PrivateBus : public testing::Environment {
+  public:
+    void SetUp() override {
+        FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        ASSERT_NE(out, nullptr);
+        char address[512] = {};
+        ASSERT_EQ(fscanf(out, "%511s %d", address, &pid), 2);
+        pclose(out);
+        setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
+    }
+    void TearDown() override {
+        if (pid > 0) kill(pid, SIGTERM);
+    }
+
+  private:
+    int pid = 0;
+};
+
+const testing::Environment* const privateBus = testing::AddGlobalTestEnvironment(new PrivateBus);
+
+// What the handlers saw, each on the thread it ran on.
+std::vector<std::string> seen;
+bool offTheUiThread = false;
+std::thread::id uiThread;
+
+void See(std::string event) {
+    if (std::this_thread::get_id() != uiThread) offTheUiThread = true;
+    seen.push_back(std::move(event));
+}
+
+TrayIconHandlers RecordingHandlers() {
+    TrayIconHandlers handlers;
+    handlers.onActivate = [](int x, int y) {
+        See("activate " + std::to_string(x) + " " + std::to_string(y));
+    };
+    handlers.onMiddleClick = [] { See("middle"); };
+    handlers.onContextMenu = [](int x, int y) {
+        See("menu " + std::to_string(x) + " " + std::to_string(y));
+    };
+    handlers.onScroll = [](int steps) { See("scroll " + std::to_string(steps)); };
+    handlers.onCommand = [](TrayCommand command) {
+        See("command " + std::to_string(static_cast<int>(command)));
+    };
+    handlers.onReachabilityChanged = [] { See(TrayIconReachable() ? "reachable" : "unreachable"); };
+    return handlers;
+}
+
+class TrayIconThreadsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        uiThread = std::this_thread::get_id();
+        seen.clear();
+        offTheUiThread = false;
+        ASSERT_TRUE(watcher.Start());
+        AddTrayIcon(nullptr, RecordingHandlers());
+        const auto found = watcher.WaitForItem(timeout);
+        ASSERT_TRUE(found.has_value()) << "the item did not register";
+        item = *found;
+        // The first registration's own news.
+        ASSERT_TRUE(DispatchUntilSeen(1));
+        ASSERT_EQ(seen, std::vector<std::string>{"reachable"});
+        seen.clear();
+    }
+
+    void TearDown() override {
+        RemoveTrayIcon();
+        EXPECT_TRUE(watcher.WaitForNoItem(timeout));
+        EXPECT_FALSE(offTheUiThread) << "a handler ran on the bus thread";
+    }
+
+    // The frame loop's part: run what the bus thread has queued.
+    template <typename Condition>
+    bool DispatchUntil(Condition condition) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        while (!condition() && Clock::now() < deadline) {
+            DispatchPlatformMessages();
+            std::this_thread::sleep_for(1ms);
+        }
+        return condition();
+    }
+    bool DispatchUntilSeen(size_t count) {
+        return DispatchUntil([count] { return seen.size() >= count; });
+    }
+
+    SniWatcher watcher;
+    TrayItemClient client;
+    std::string item;
+};
+
+struct ActionCase {
+    const char* name;
+    const char* method;
+    const char* event;  // what the handler sees, before the position
+    bool withPosition;
+};
+
+void PrintTo(const ActionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TrayIconActionTest : public TrayIconThreadsTest,
+                           public testing::WithParamInterface<ActionCase> {};
+
+TEST_P(TrayIconActionTest, ReachesItsHandlerInOrderWithThePosition) {
+    const ActionCase& action = GetParam();
+    constexpr int clicks = 20;
+    for (int i = 0; i < clicks; ++i) ASSERT_TRUE(client.Call(item, action.method, i, 100 + i));
+    ASSERT_TRUE(DispatchUntilSeen(clicks));
+    ASSERT_EQ(seen.size(), size_t{clicks});
+    for (int i = 0; i < clicks; ++i) {
+        std::string expected = action.event;
+        if (action.withPosition)
+            expected += " " + std::to_string(i) + " " + std::to_string(100 + i);
+        EXPECT_EQ(seen[static_cast<size_t>(i)], expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, TrayIconActionTest,
+    testing::Values(ActionCase{"Activate", "Activate", "activate", true},
+                    ActionCase{"SecondaryActivate", "SecondaryActivate", "middle", false},
+                    ActionCase{"ContextMenu", "ContextMenu", "menu", true}),
+    [](const testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
+
+// Hosts send 120 a notch, some less for a finer wheel; up is positive.
+TEST_F(TrayIconThreadsTest, VerticalScrollsComeAsStepsAndOthersNotAtAll) {
+    struct Scroll {
+        int delta;
+        const char* orientation;
+    };
+    const Scroll scrolls[] = {{120, "vertical"}, {-240, "vertical"}, {30, "vertical"},
+                              {-1, "vertical"},  {0, "vertical"},    {120, "horizontal"},
+                              {360, "vertical"}};
+    for (const Scroll& scroll : scrolls)
+        ASSERT_TRUE(client.Scroll(item, scroll.delta, scroll.orientation));
+    ASSERT_TRUE(DispatchUntilSeen(5));
+    DispatchPlatformMessages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"scroll 1", "scroll -2", "scroll 1", "scroll -1",
+                                              "scroll 3"}));
+}
+
+TEST_F(TrayIconThreadsTest, MenuShowsTheEntriesAndAClickedOneIsItsCommand) {
+    SetTrayMenuEntries(
+        {{TrayCommand::Show, "Show", false, false}, {TrayCommand::Docked, "Docked", true, true}});
+    const std::optional<std::string> path = client.GetObjectPath(item, "Menu");
+    ASSERT_TRUE(path.has_value());
+    const auto menu = client.GetMenu(item, *path);
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_TRUE(*menu == (std::vector<TrayMenuItemView>{{1, "Show", "", -1},
+                                                        {2, "Docked", "checkmark", 1}}));
+    ASSERT_TRUE(client.ClickMenuItem(item, *path, 2));
+    ASSERT_TRUE(DispatchUntilSeen(1));
+    EXPECT_EQ(seen, std::vector<std::string>{"command 2"});
+}
+
+TEST_F(TrayIconThreadsTest, ToolTipIsTheProgramsUntilReplaced) {
+    auto toolTip = client.GetToolTip(item);
+    ASSERT_TRUE(toolTip.has_value());
+    EXPECT_EQ(toolTip->title, "uwu");
+    SetTrayIconToolTip("Speakers, 40%");
+    const Clock::time_point deadline = Clock::now() + timeout;
+    do {
+        toolTip = client.GetToolTip(item);
+    } while (toolTip && toolTip->title != "Speakers, 40%" && Clock::now() < deadline);
+    ASSERT_TRUE(toolTip.has_value());
+    EXPECT_EQ(toolTip->title, "Speakers, 40%");
+}
+
+// The watcher's restart is a tray host restarting: the item registers again
+// by itself.
+TEST_F(TrayIconThreadsTest, AHostThatGoesAndComesBackIsToldAndTheItemRegistersAgain) {
+    watcher.Stop();
+    ASSERT_TRUE(DispatchUntilSeen(1));
+    EXPECT_EQ(seen, std::vector<std::string>{"unreachable"});
+    EXPECT_FALSE(TrayIconReachable());
+
+    ASSERT_TRUE(watcher.Start());
+    EXPECT_EQ(watcher.WaitForItem(timeout), item);
+    ASSERT_TRUE(DispatchUntilSeen(2));
+    EXPECT_EQ(seen[1], "reachable");
+}
+
+TEST_F(TrayIconThreadsTest, NothingQueuedForARemovedIconRuns) {
+    // Answered once the bus thread has queued the event.
+    ASSERT_TRUE(client.Call(item, "Activate", 1, 2));
+    RemoveTrayIcon();
+    DispatchPlatformMessages();
+    EXPECT_TRUE(seen.empty());
+}
+
+}  // namespace
