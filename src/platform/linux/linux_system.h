@@ -7,8 +7,4 @@
 #include "platform/linux/com.h"
 #include "platform/linux/mmdevice.h"
 #include "platform/linux/shell.h"
-#include "platform/linux/registry.h"
 #include "platform/policy_config.h"
-
-// Between a directory and a file name in a path.
-constexpr char pathSeparator = '/';
