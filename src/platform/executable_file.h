@@ -4,8 +4,10 @@
 //
 // Windows: GetModuleFileNameW, PathCchRemoveFileSpec and _wchdir, on the
 // paths' UTF-16 form. Linux: /proc/self/exe, '/' paths and chdir.
-// Any thread; no state. Cannot: name an executable whose file is gone (Linux
-// then gives the old path with " (deleted)" after it).
+// Any thread; no state. Cannot: spell a path that is not UTF-8 (Linux gives
+// U+FFFD for each invalid sequence, and such a path names no file), nor name
+// an executable whose file is gone (Linux then gives the old path with
+// " (deleted)" after it).
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,11 @@
 // The executable's path and the working directory over POSIX; see
 // platform/executable_file.h.
 //
-// Provides: ReadExecutablePath (readlink of /proc/self/exe, the bytes as they
-// are), RemoveLastPathElement (on '/' paths; a path without a separator
-// becomes empty; never fails), SetWorkingDirectory (chdir).
+// Provides: ReadExecutablePath (readlink of /proc/self/exe; a byte sequence
+// that is not UTF-8 becomes U+FFFD, as the program's paths are UTF-8 text, so
+// such a path then names no file), RemoveLastPathElement (on '/' paths; a
+// path without a separator becomes empty; never fails), SetWorkingDirectory
+// (chdir).
 #include "platform/executable_file.h"
 
 #include <cerrno>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "platform/linux/process.h"
 
 bool ReadExecutablePath(std::string& path, uint32_t& error) {
     path.clear();
@@ -20,7 +24,7 @@ bool ReadExecutablePath(std::string& path, uint32_t& error) {
         error = length < 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(ENOENT);
         return false;
     }
-    path.assign(buffer.data(), static_cast<size_t>(length));
+    path = Utf8FromWide(WideFromUtf8(std::string(buffer.data(), static_cast<size_t>(length))));
     return true;
 }
 
