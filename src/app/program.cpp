@@ -9,17 +9,16 @@
 #include "desktop/app_cleanup.h"
 #include "desktop/application_data.h"
 #include "desktop/program_files.h"
+#include "platform/executable_file.h"
 #include "platform/single_instance.h"
-#include "platform/system.h"
 #include "ui/app_draw.h"
-#include "util/check_result.h"
 #include "util/executable_path.h"
 #include "window/app_window.h"
 
 int RunProgram() {
-    std::wstring directory;
+    std::string directory;              // UTF-8
     GetExecutableDirectory(directory);  // its status is not looked at
-    if (_wchdir(directory.c_str()) != 0) {
+    if (!SetWorkingDirectory(directory)) {
         std::printf("Failed to set working dir.\n");
         std::fflush(stdout);
     }
@@ -29,11 +28,7 @@ int RunProgram() {
     // Where the fonts and the settings are. The settings file also names the
     // one running copy: a start while it runs brings its window up and ends
     // here, before a window or a tray icon of its own.
-    char utf8Directory[2048];
-    const int converted = WideCharToMultiByte(CP_UTF8, 0, directory.c_str(), -1, utf8Directory,
-                                              sizeof(utf8Directory), nullptr, nullptr);
-    if (converted == 0) PrintFailureLine("Failed to convert path: ", GetLastError());
-    const ProgramFiles files = FindProgramFiles(converted != 0 ? utf8Directory : "");
+    const ProgramFiles files = FindProgramFiles(directory);
     appData.fontFolder = files.fontFolder;
     appData.settingsFile = files.settingsFile;
     if (!ClaimSingleInstance(files.settingsFile)) return 0;

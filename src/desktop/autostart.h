@@ -1,9 +1,9 @@
 #pragma once
 
-// Brings the current user's Run entry in line with enabled.
+// Brings the current user's autostart entry in line with enabled.
 void SetAutostart(bool enabled);
 
-// Whether the Run entry exists and starts this executable.
+// Whether the autostart entry exists and starts this executable.
 bool AutostartRegistered();
 
 // SetAutostart, then the entry as it now is: the result is what the checkbox

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/config_folder.h"
-#include "platform/system.h"
+#include "platform/executable_file.h"
 
 namespace {
 

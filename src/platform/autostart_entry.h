@@ -1,8 +1,54 @@
-// Where the current user's autostart registration is kept, in words for a
-// failure line: the Run value's full name on Windows, the desktop entry's
-// path on Linux (the file registry.cpp writes for the value).
+// The current user's start at logon for this program: one entry, named
+// "VireloTool", that starts one program, given by its full path (UTF-8).
+//
+// Windows: the value "VireloTool" (REG_SZ, the path in double quotes, so that
+// a path with blanks is not read as a shorter program with arguments) under
+// HKEY_CURRENT_USER "SOFTWARE\Microsoft\Windows\CurrentVersion\Run".
+// Linux: the XDG autostart desktop entry "VireloTool.desktop" in
+// $XDG_CONFIG_HOME/autostart (~/.config/autostart when the variable is unset or
+// relative), whose Exec= runs exactly the path, with no arguments.
+//
+// Failures come back as a code for the caller's failure line: the registry
+// status on Windows; on Linux the same numbers for the same failures, as the
+// program has always printed them (2 no entry, 3 no folder for entries,
+// 5 not allowed, 7b a path that no entry can hold).
+// User-interface thread only; nothing else touches the entry. Other entries
+// (values, desktop files) are never touched.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
-std::string AutostartEntryLocation(const wchar_t* valueName);
+// The place the entries are kept, open from Open() until destruction.
+class AutostartEntry {
+  public:
+    AutostartEntry();
+    ~AutostartEntry();  // closes what Open() opened
+    AutostartEntry(const AutostartEntry&) = delete;
+    AutostartEntry& operator=(const AutostartEntry&) = delete;
+
+    // Opens the place, creating it when missing (the Run key; the autostart
+    // folder, for this user only). 0 or the failure's code.
+    uint32_t Open();
+    // After a successful Open(): makes the entry start program, replacing
+    // the one there. 0 or the failure's code; on failure nothing is changed.
+    uint32_t Write(const std::string& program);
+    // After a successful Open(): removes the entry. A missing entry is a
+    // failure (code 2).
+    uint32_t Remove();
+
+  private:
+    struct Place;
+    std::unique_ptr<Place> place;
+};
+
+// The program the entry starts, as a session would start it; none without
+// an entry (and on Linux for one marked Hidden, or with no Exec=). Creates
+// nothing.
+std::optional<std::string> ReadAutostartEntry();
+
+// Where the entry is, in words for a failure line: the value's full name on
+// Windows, the desktop entry's path on Linux.
+std::string AutostartEntryLocation();

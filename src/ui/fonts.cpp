@@ -17,7 +17,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>  // ImFileOpen: opens a UTF-8 path the way ImGui will
 
-#include "platform/system.h"
+#include "platform/executable_file.h"
 #include "platform/system_fonts.h"
 #include "ui/icons.h"
 

@@ -251,7 +251,7 @@ TEST_P(Inexpressible, PathsPrintTheFailureAndLeaveNoFile) {
     const fs::path program = Place(root / GetParam().relative);
     const Outcome on = Probe(program, "on");
     EXPECT_EQ(on.status, 0) << on.err;
-    EXPECT_EQ(on.out, "Failed to write autostart key: 7b\n");  // ERROR_INVALID_NAME
+    EXPECT_EQ(on.out, "Failed to write autostart key: 7b\n");  // a path no entry can hold
     EXPECT_EQ(Contents(folder), neighbours);
 }
 
@@ -268,7 +268,7 @@ TEST_F(Autostart, AConfigFolderThatCannotBeMadeIsReportedAndNothingWritten) {
     const Outcome on = RunProgram({program.string(), "on"},
                                   {{"XDG_CONFIG_HOME", (root / "not a folder").string()}});
     EXPECT_EQ(on.status, 0) << on.err;
-    EXPECT_EQ(on.out, "Failed to find/create autostart run key: 3\n");  // ERROR_PATH_NOT_FOUND
+    EXPECT_EQ(on.out, "Failed to find/create autostart run key: 3\n");  // no folder for entries
     EXPECT_EQ(Contents(folder), neighbours);
 }
 

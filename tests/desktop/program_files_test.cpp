@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/program_files.h"
-#include "platform/system.h"
+#include "platform/executable_file.h"
 
 namespace {
 

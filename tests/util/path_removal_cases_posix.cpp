@@ -1,8 +1,9 @@
 #include "path_removal_cases.h"
 
 std::vector<RemoveCase> PathRemovalCases() {
-    return {{L"/opt/tools/prog", S_OK, L"/opt/tools"},
-            {L"/opt/My Tools/prog", S_OK, L"/opt/My Tools"},
-            {L"/prog", S_OK, L"/"},
-            {L"/", S_FALSE, L"/"}};
+    return {{"/opt/tools/prog", 0, "/opt/tools"},
+            {"/opt/My Tools/prog", 0, "/opt/My Tools"},
+            {"/opt/Ünïcødé ♫/prog", 0, "/opt/Ünïcødé ♫"},
+            {"/prog", 0, "/"},
+            {"/", 1, "/"}};
 }

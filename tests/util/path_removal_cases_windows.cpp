@@ -1,8 +1,9 @@
 #include "path_removal_cases.h"
 
 std::vector<RemoveCase> PathRemovalCases() {
-    return {{L"C:\\Tools\\prog.exe", S_OK, L"C:\\Tools"},
-            {L"C:\\My Tools\\prog.exe", S_OK, L"C:\\My Tools"},
-            {L"C:\\prog.exe", S_OK, L"C:\\"},
-            {L"C:\\", S_FALSE, L"C:\\"}};
+    return {{"C:\\Tools\\prog.exe", 0, "C:\\Tools"},
+            {"C:\\My Tools\\prog.exe", 0, "C:\\My Tools"},
+            {"C:\\Ünïcødé ♫ 音\\prog.exe", 0, "C:\\Ünïcødé ♫ 音"},
+            {"C:\\prog.exe", 0, "C:\\"},
+            {"C:\\", 1, "C:\\"}};
 }

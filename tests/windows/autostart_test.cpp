@@ -1,6 +1,6 @@
-// SetAutostart on Wine's registry: the Run value of the current user, read
-// back through the registry API and through reg.exe, as another program on
-// the system would see it.
+// SetAutostart and the autostart entry under it on Wine's registry: the Run
+// value of the current user, read back through the registry API and through
+// reg.exe, as another program on the system would see it.
 #include "desktop/autostart.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/autostart_entry.h"
 #include "platform/system.h"
 
 namespace {
@@ -136,6 +137,22 @@ TEST_F(Autostart, AtStartWithoutAStoredChoiceAValueForThisExecutableIsKept) {
     EXPECT_EQ(Read(valueName).data, L"\"" + ExecutablePath() + L"\"");
     EXPECT_FALSE(StartAutostart(false, true));
     EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+}
+
+// The entry takes UTF-8 paths; the value holds them in UTF-16, and reads
+// back as they were, past the Basic Multilingual Plane too.
+TEST_F(Autostart, APathBeyondAsciiIsStoredInUtf16AndReadsBackTheSame) {
+    const std::string program = "C:\\Ünïcødé ♫ 音 😀\\oviquel.exe";
+    const std::wstring wide = L"C:\\Ünïcødé ♫ 音 😀\\oviquel.exe";
+    ASSERT_EQ(wide.size(), 29u);  // 28 characters; the emoji takes two
+    AutostartEntry entry;
+    ASSERT_EQ(entry.Open(), 0u);
+    ASSERT_EQ(entry.Write(program), 0u);
+    EXPECT_EQ(Read(valueName).data, L"\"" + wide + L"\"");
+    EXPECT_EQ(ReadAutostartEntry(), program);
+    EXPECT_EQ(entry.Remove(), 0u);
+    EXPECT_EQ(ReadAutostartEntry(), std::nullopt);
+    EXPECT_EQ(entry.Remove(), 2u);
 }
 
 }  // namespace

@@ -1,10 +1,259 @@
-// AutostartEntryLocation on Linux: the desktop entry that registry.cpp keeps
-// for the value, in the XDG autostart folder.
+// The autostart entry on Linux: an XDG autostart desktop entry.
+//
+// Provides:
+// - AutostartEntry::Open: the folder $XDG_CONFIG_HOME/autostart (or
+//   ~/.config/autostart), made with mode 0700 where missing.
+// - Write: "VireloTool.desktop" in it, replaced in one step (temporary file,
+//   fsync, rename), mode 0644:
+//     [Desktop Entry] / Type=Application / Name=VireloTool /
+//     Exec="<path>" / X-GNOME-Autostart-enabled=true
+//   The path is one quoted argument (\ before " ` $ \), then escaped as a
+//   key-file string (\\, \t, a leading \s).
+// - Remove: deletes that file.
+// - ReadAutostartEntry: the first word of the entry's Exec= in its
+//   [Desktop Entry] group, unquoted and unescaped; none for a Hidden=true
+//   entry, which the XDG rules count as deleted.
+// Cannot hold, and refuses with 7b: a path that is relative, is not UTF-8,
+// holds a control character other than a tab, or holds '%' (the common
+// launchers load no entry whose path needs the "%%" escape). An empty path is
+// refused with 57.
+// Codes: errno values as the program has always shown them (ENOENT 2,
+// ENOTDIR 3, EACCES 5, ...), so that its failure lines stay the same.
 #include "platform/autostart_entry.h"
 
-#include "platform/linux/files.h"
-#include "platform/linux/process.h"
+#include <cerrno>
+#include <fstream>
+#include <string_view>
 
-std::string AutostartEntryLocation(const wchar_t* valueName) {
-    return XdgConfigHome() + "/autostart/" + Utf8FromWide(valueName) + ".desktop";
+#include <unistd.h>
+
+#include "platform/linux/files.h"
+
+namespace {
+
+constexpr const char* entryName = "VireloTool";
+
+constexpr uint32_t fileNotFound = 2;
+constexpr uint32_t pathNotFound = 3;
+constexpr uint32_t invalidParameter = 0x57;
+constexpr uint32_t invalidName = 0x7b;
+
+// The code of a failed file operation.
+uint32_t FailureCode(int error) {
+    switch (error) {
+        case 0:
+            return 0;
+        case ENOENT:
+            return fileNotFound;
+        case ENOTDIR:
+            return pathNotFound;
+        case EMFILE:
+        case ENFILE:
+            return 0x4;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return 0x5;
+        case EBADF:
+            return 0x6;
+        case ENOMEM:
+            return 0x8;
+        case EEXIST:
+            return 0xb7;
+        case EINVAL:
+            return invalidParameter;
+        case ENOSPC:
+        case EDQUOT:
+            return 0x70;
+        case ENAMETOOLONG:
+            return 0xce;
+        case ENOTEMPTY:
+            return 0x91;
+        case EILSEQ:
+            return 0x459;
+        case ENOSYS:
+        case EOPNOTSUPP:
+            return 0x32;
+        case EIO:
+            return 0x1d;
+        default:
+            return 0x1;
+    }
+}
+
+std::string Folder() {
+    const std::string configHome = XdgConfigHome();
+    return configHome.empty() ? std::string() : configHome + "/autostart";
+}
+
+std::string EntryPath(const std::string& folder) {
+    return folder + "/" + entryName + ".desktop";
+}
+
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values
+// past U+10FFFF).
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t c = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            length = 2;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3;
+            c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto continuation = static_cast<unsigned char>(text[i + k]);
+            if ((continuation & 0xC0) != 0x80) return false;
+            c = (c << 6) | (continuation & 0x3F);
+        }
+        static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < minimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+bool CanBeExpressed(std::string_view program) {
+    if (program.empty() || program[0] != '/' || !IsUtf8(program)) return false;
+    for (char c : program) {
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F || c == '%') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A string value of the key-file format: backslash and tab escaped, and a
+// leading blank, which readers would strip.
+std::string KeyFileString(const std::string& text) {
+    std::string value;
+    for (char c : text) {
+        if (c == '\\') {
+            value += "\\\\";
+        } else if (c == '\t') {
+            value += "\\t";
+        } else if (c == ' ' && value.empty()) {
+            value += "\\s";
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+// Exec= for one program: the path as a quoted argument, with \ before " ` $
+// and \; string escaping then doubles every backslash again.
+std::string ExecValue(const std::string& program) {
+    std::string quoted = "\"";
+    for (char c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return KeyFileString(quoted);
+}
+
+std::string DesktopEntry(const std::string& program) {
+    return std::string(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=") +
+           KeyFileString(entryName) +
+           "\n"
+           "Exec=" +
+           ExecValue(program) +
+           "\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+// Undoes KeyFileString: \s \n \t \r \\ in a string value.
+std::string KeyFileText(const std::string& value) {
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const char escaped = value[++i];
+        text += escaped == 's'   ? ' '
+                : escaped == 'n' ? '\n'
+                : escaped == 't' ? '\t'
+                : escaped == 'r' ? '\r'
+                                 : escaped;
+    }
+    return text;
+}
+
+// The program an Exec= value runs: its first word, quoted (with \" \` \$
+// \\ escaped) or bare.
+std::string ExecProgram(const std::string& exec) {
+    std::string program;
+    if (exec.empty() || exec[0] != '"') return exec.substr(0, exec.find(' '));
+    for (size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+        if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+        program += exec[i];
+    }
+    return program;
+}
+
+}  // namespace
+
+struct AutostartEntry::Place {
+    std::string folder;
+};
+
+AutostartEntry::AutostartEntry() = default;
+AutostartEntry::~AutostartEntry() = default;
+
+uint32_t AutostartEntry::Open() {
+    const std::string folder = Folder();
+    if (folder.empty()) return pathNotFound;
+    if (const int error = MakeFolders(folder); error != 0) return FailureCode(error);
+    place = std::make_unique<Place>(Place{folder});
+    return 0;
+}
+
+uint32_t AutostartEntry::Write(const std::string& program) {
+    if (!place) return invalidParameter;
+    if (program.empty()) return invalidParameter;
+    if (!CanBeExpressed(program)) return invalidName;
+    return FailureCode(
+        WriteAtomically(place->folder, EntryPath(place->folder), DesktopEntry(program), 0644));
+}
+
+uint32_t AutostartEntry::Remove() {
+    if (!place) return invalidParameter;
+    return unlink(EntryPath(place->folder).c_str()) == 0 ? 0 : FailureCode(errno);
+}
+
+std::optional<std::string> ReadAutostartEntry() {
+    const std::string folder = Folder();
+    if (folder.empty()) return std::nullopt;
+    std::ifstream in(EntryPath(folder));
+    std::string line, program;
+    bool inMainGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') inMainGroup = line == "[Desktop Entry]";
+        if (!inMainGroup) continue;
+        if (line.rfind("Hidden=true", 0) == 0) return std::nullopt;
+        if (line.rfind("Exec=", 0) == 0) program = ExecProgram(KeyFileText(line.substr(5)));
+    }
+    if (program.empty()) return std::nullopt;
+    return program;
+}
+
+std::string AutostartEntryLocation() {
+    return EntryPath(XdgConfigHome() + "/autostart");
 }

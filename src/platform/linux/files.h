@@ -1,4 +1,4 @@
-// File helpers the Linux layer shares: the autostart folder (registry.cpp) and
+// File helpers the Linux layer shares: the autostart folder (autostart_entry.cpp) and
 // the settings folder (config_folder.cpp) both live under the XDG config home
 // and replace their files in one step.
 #pragma once

@@ -6,8 +6,4 @@
 #include "platform/linux/process.h"
 #include "platform/linux/com.h"
 #include "platform/linux/mmdevice.h"
-#include "platform/linux/registry.h"
 #include "platform/policy_config.h"
-
-// Between a directory and a file name in a path.
-constexpr char pathSeparator = '/';

@@ -1,11 +1,7 @@
-// Process and path operations over POSIX; see process.h for what is covered.
+// Process operations over POSIX; see process.h for what is covered.
 #include "platform/linux/process.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -44,48 +40,6 @@ DWORD GetLastError() {
 }
 void SetLastError(DWORD code) {
     lastError = code;
-}
-
-DWORD Win32ErrorFromErrno(int err) {
-    switch (err) {
-        case 0:
-            return ERROR_SUCCESS;
-        case ENOENT:
-            return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EMFILE:
-        case ENFILE:
-            return ERROR_TOO_MANY_OPEN_FILES;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return ERROR_ACCESS_DENIED;
-        case EBADF:
-            return ERROR_INVALID_HANDLE;
-        case ENOMEM:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        case EEXIST:
-            return ERROR_ALREADY_EXISTS;
-        case EINVAL:
-            return ERROR_INVALID_PARAMETER;
-        case ENOSPC:
-        case EDQUOT:
-            return ERROR_DISK_FULL;
-        case ENAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
-        case ENOTEMPTY:
-            return ERROR_DIR_NOT_EMPTY;
-        case EILSEQ:
-            return ERROR_NO_UNICODE_TRANSLATION;
-        case ENOSYS:
-        case EOPNOTSUPP:
-            return ERROR_NOT_SUPPORTED;
-        case EIO:
-            return ERROR_WRITE_FAULT;
-        default:
-            return ERROR_INVALID_FUNCTION;
-    }
 }
 
 std::string Utf8FromWide(const std::wstring& text) {
@@ -140,95 +94,6 @@ std::wstring WideFromUtf8(const std::string& text) {
         i += len;
     }
     return out;
-}
-
-DWORD GetModuleFileNameW(HMODULE module, LPWSTR filename, DWORD size) {
-    if ((module != nullptr && module != GetModuleHandleW(nullptr)) || filename == nullptr ||
-        size == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t len = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (len < 0) {
-        SetLastError(Win32ErrorFromErrno(errno));
-        return 0;
-    }
-    const std::wstring wide = WideFromUtf8(std::string(buffer.data(), static_cast<size_t>(len)));
-    // As on Windows: a path that does not fit is cut, NUL-terminated, and the
-    // call reports ERROR_INSUFFICIENT_BUFFER with the full buffer size.
-    if (wide.size() + 1 > size) {
-        wide.copy(filename, size - 1);
-        filename[size - 1] = L'\0';
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return size;
-    }
-    wide.copy(filename, wide.size());
-    filename[wide.size()] = L'\0';
-    SetLastError(ERROR_SUCCESS);
-    return static_cast<DWORD>(wide.size());
-}
-
-HRESULT PathCchRemoveFileSpec(PWSTR path, size_t size) {
-    if (path == nullptr || size == 0) return E_INVALIDARG;
-    // Callers pass the path's length as the size, so the terminator may stand
-    // just past the buffer; the path ends at a NUL or at the buffer's end.
-    size_t length = 0;
-    while (length < size && path[length] != L'\0') ++length;
-
-    // The root ("/") is never removed; nothing before it can be.
-    const size_t rootLength = (length > 0 && path[0] == L'/') ? 1 : 0;
-    size_t end = length;
-    while (end > rootLength && path[end - 1] != L'/') --end;
-    // end now stands just after the last separator (or at the root's end).
-    size_t cut = end;
-    if (cut > rootLength) --cut;  // drop the separator itself, unless it is the root
-    if (cut == length) return S_FALSE;
-    for (size_t i = cut; i < length; ++i) path[i] = L'\0';
-    return S_OK;
-}
-
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wideText, int wideCount,
-                        LPSTR multiByteText, int multiByteCount, LPCCH defaultChar,
-                        LPBOOL usedDefaultChar) {
-    if (codePage != CP_UTF8 || flags != 0 || wideText == nullptr || wideCount == 0 ||
-        multiByteCount < 0 || defaultChar != nullptr || usedDefaultChar != nullptr ||
-        (multiByteCount > 0 && multiByteText == nullptr)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    size_t count;
-    if (wideCount < 0) {
-        count = std::wcslen(wideText) + 1;  // the terminator is converted too
-    } else {
-        count = static_cast<size_t>(wideCount);
-    }
-    std::string out;
-    for (size_t i = 0; i < count; ++i) AppendUtf8(out, static_cast<uint32_t>(wideText[i]));
-    if (out.size() > static_cast<size_t>(INT_MAX)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (multiByteCount == 0) return static_cast<int>(out.size());
-    if (out.size() > static_cast<size_t>(multiByteCount)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(multiByteText, out.data(), out.size());
-    return static_cast<int>(out.size());
-}
-
-int _wchdir(const wchar_t* directory) {
-    if (directory == nullptr) {
-        errno = EINVAL;
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return -1;
-    }
-    if (chdir(Utf8FromWide(directory).c_str()) != 0) {
-        SetLastError(Win32ErrorFromErrno(errno));
-        return -1;
-    }
-    return 0;
 }
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {

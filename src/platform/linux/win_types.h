@@ -8,7 +8,6 @@
 #define WINAPI
 #define STDMETHODCALLTYPE
 
-using BYTE = uint8_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;
 using UINT = unsigned int;
@@ -18,20 +17,13 @@ using LONG = int32_t;
 using BOOL = int;
 using INT = int;
 using HRESULT = int32_t;
-using LSTATUS = LONG;
 using WCHAR = wchar_t;
 using LPWSTR = wchar_t*;
-using PWSTR = wchar_t*;
 using LPCWSTR = const wchar_t*;
 using PCWSTR = const wchar_t*;
-using LPCWCH = const wchar_t*;
-using LPSTR = char*;
 using LPCSTR = const char*;
-using LPCCH = const char*;
-using LPBOOL = BOOL*;
 using LPDWORD = DWORD*;
 using LPVOID = void*;
-using PVOID = void*;
 using LONG_PTR = intptr_t;
 using UINT_PTR = uintptr_t;
 using ULONG_PTR = uintptr_t;
@@ -44,7 +36,6 @@ using VARTYPE = uint16_t;
 using HINSTANCE = struct HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using HANDLE = void*;
-using HKEY = struct HKEY__*;
 
 #ifndef TRUE
 #define TRUE 1
@@ -79,38 +70,12 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD code) {
     return code == 0 ? 0 : static_cast<HRESULT>((code & 0x0000FFFFu) | 0x80070000u);
 }
 
-// Win32 error codes (GetLastError, registry statuses).
+// Win32 error codes (GetLastError).
 constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_INVALID_FUNCTION = 1;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
-constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr DWORD ERROR_WRITE_FAULT = 29;
-constexpr DWORD ERROR_READ_FAULT = 30;
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;
-constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-constexpr DWORD ERROR_DISK_FULL = 112;
-constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-constexpr DWORD ERROR_MORE_DATA = 234;
-constexpr DWORD ERROR_UNSUPPORTED_TYPE = 1630;
-constexpr DWORD ERROR_INVALID_NAME = 123;
-constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
-constexpr DWORD ERROR_ALREADY_EXISTS = 183;
-constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
-constexpr DWORD ERROR_DIRECTORY = 267;
-constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
-constexpr DWORD ERROR_NOT_FOUND = 1168;
-constexpr DWORD ERROR_CANTOPEN = 1011;
-constexpr DWORD ERROR_CANTWRITE = 1013;
-constexpr DWORD ERROR_BADKEY = 1010;
 
 // The calling thread's last error, as the layer's functions leave it.
 DWORD GetLastError();
 void SetLastError(DWORD code);
-
-// Maps an errno value onto the Win32 code a failure line would show.
-DWORD Win32ErrorFromErrno(int err);

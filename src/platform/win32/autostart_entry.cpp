@@ -1,16 +1,69 @@
-// AutostartEntryLocation on Windows: the value's full registry name.
+// The autostart entry on Windows: the value "VireloTool" under the current
+// user's Run key; see platform/autostart_entry.h.
+//
+// Provides: AutostartEntry::Open (RegCreateKeyW on HKEY_CURRENT_USER and the
+// Run key, created if absent), Write (RegSetValueExW, REG_SZ, the quoted path
+// in UTF-16 with its terminator, (length + 3) × 2 bytes), Remove
+// (RegDeleteValueW, 2 when there is no value), the destructor (RegCloseKey).
+// Codes are the calls' statuses. ReadAutostartEntry: RegGetValueW as REG_SZ;
+// the program is the text inside one pair of quotes around the whole value,
+// or the whole value when it is bare (as another tool may have written it).
 #include "platform/autostart_entry.h"
 
 #include <windows.h>
 
-std::string AutostartEntryLocation(const wchar_t* valueName) {
-    const std::wstring name =
-        std::wstring(L"HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\") +
-        valueName;
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(size > 0 ? size : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, text.data(), size, nullptr, nullptr);
-    text.resize(text.size() - 1);
-    return text;
+#include "platform/win32/utf16.h"
+
+namespace {
+constexpr const wchar_t* runKeyPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* valueName = L"VireloTool";
+}  // namespace
+
+struct AutostartEntry::Place {
+    HKEY key = nullptr;
+};
+
+AutostartEntry::AutostartEntry() = default;
+
+AutostartEntry::~AutostartEntry() {
+    if (place) RegCloseKey(place->key);
+}
+
+uint32_t AutostartEntry::Open() {
+    HKEY key = nullptr;
+    const LSTATUS opened = RegCreateKeyW(HKEY_CURRENT_USER, runKeyPath, &key);
+    if (opened != ERROR_SUCCESS) return static_cast<uint32_t>(opened);
+    place = std::make_unique<Place>(Place{key});
+    return ERROR_SUCCESS;
+}
+
+uint32_t AutostartEntry::Write(const std::string& program) {
+    if (!place) return ERROR_INVALID_HANDLE;
+    const std::wstring command = L"\"" + Utf16FromUtf8(program) + L"\"";
+    const auto size = static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t));
+    return static_cast<uint32_t>(RegSetValueExW(
+        place->key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), size));
+}
+
+uint32_t AutostartEntry::Remove() {
+    if (!place) return ERROR_INVALID_HANDLE;
+    return static_cast<uint32_t>(RegDeleteValueW(place->key, valueName));
+}
+
+std::optional<std::string> ReadAutostartEntry() {
+    WCHAR stored[32768] = {};
+    DWORD size = sizeof(stored);
+    if (RegGetValueW(HKEY_CURRENT_USER, runKeyPath, valueName, RRF_RT_REG_SZ, nullptr, stored,
+                     &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::wstring_view command(stored);
+    if (command.size() >= 2 && command.front() == L'"' && command.back() == L'"') {
+        command = command.substr(1, command.size() - 2);
+    }
+    return Utf8FromWideText(command);
+}
+
+std::string AutostartEntryLocation() {
+    return "HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\VireloTool";
 }

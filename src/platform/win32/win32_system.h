@@ -3,11 +3,10 @@
 // Provides, straight from the SDK: COM and Core Audio (objbase.h,
 // mmdeviceapi.h, endpointvolume.h, the friendly-name property key), the shell
 // (Shell_NotifyIconW, hooks, window calls, resources, LoadIconMetric from
-// Common Controls 6), the registry, GetModuleFileNameW, PathCchRemoveFileSpec,
-// WideCharToMultiByte and _wchdir.
+// Common Controls 6).
 // Declared here because MinGW-w64 10 lacks them: IAudioMeterInformation's
 // methods and its IID; the policy-configuration interface (shared with the
-// Linux layer, platform/policy_config.h). Also pathSeparator, '\'.
+// Linux layer, platform/policy_config.h).
 // The ids are defined once, in guids.cpp, which includes <initguid.h> first.
 // Cannot: anything the running system does not implement. The
 // policy-configuration class is Windows' own and undocumented (Wine has none,
@@ -28,9 +27,6 @@
 
 #include <shellapi.h>
 #include <commctrl.h>
-#include <pathcch.h>
-
-#include <direct.h>
 
 // MinGW-w64 10 forward-declares this interface but gives neither its methods
 // nor its id. Method order as Windows has it; only GetPeakValue is called.
@@ -50,9 +46,6 @@ __CRT_UUID_DECL(IAudioMeterInformation, 0xc02216f6, 0x8c67, 0x4b5b, 0x9d, 0x00, 
 #endif
 
 #include "platform/policy_config.h"
-
-// Between a directory and a file name in a path.
-constexpr char pathSeparator = '\\';
 
 // The tray record must have the size the 64-bit shell expects (with
 // hBalloonIcon, so _WIN32_WINNT must be Vista or later).
