@@ -2,12 +2,50 @@
 // "close" asks the window to close as its title bar's close button does;
 // "forget" drops the program's tray icon, as a shell that crashed has lost
 // it; "announce" tells every top-level window that the taskbar is back, as
-// Explorer does when it starts.
+// Explorer does when it starts; "link FILE" prints what a shortcut starts
+// (its target, then its arguments, each on a line, UTF-8), as the shell reads it.
+#include <cstdio>
 #include <string>
 
 #include "platform/system.h"
 
+#include <shobjidl.h>
+
+namespace {
+
+void PrintLine(const wchar_t* text) {
+    char line[4 * MAX_PATH] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, line, sizeof(line), nullptr, nullptr);
+    std::printf("%s\n", line);
+}
+
+int PrintLink(const wchar_t* file) {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link)))) {
+        return 1;
+    }
+    IPersistFile* persisted = nullptr;
+    WCHAR target[MAX_PATH] = {};
+    WCHAR arguments[MAX_PATH] = {};
+    const bool read =
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persisted))) &&
+        SUCCEEDED(persisted->Load(file, STGM_READ)) &&
+        link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK &&
+        SUCCEEDED(link->GetArguments(arguments, MAX_PATH));
+    if (persisted != nullptr) persisted->Release();
+    link->Release();
+    if (!read) return 1;
+    PrintLine(target);
+    PrintLine(arguments);
+    return 0;
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"link") return PrintLink(argv[2]);
     if (argc != 2) return 2;
     const std::wstring command = argv[1];
     const HWND window = FindWindowW(nullptr, L"Oviquel");
