@@ -46,6 +46,11 @@ remove_everything() {
 }
 finish() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -9 "$app_pid"; fi
+  # An uninstaller a failed case left on a page (its copy in %TEMP% is no
+  # child of this script) goes with its X connection.
+  if left=$(xdotool search --onlyvisible --name '^Oviquel Uninstall' 2>/dev/null); then
+    for window in $left; do xdotool windowkill "$window"; done
+  fi
   remove_everything
   rm -rf "$work"
 }
@@ -167,6 +172,41 @@ uninstall_switch_removes_the_settings_and_leaves_another_copys_autostart)
   uninstall_silently /RemoveSettings
   [ ! -e "$settings" ] || fail "the settings folder is still there"
   [ "$(value "$run_key" VireloTool)" = "$portable" ] || fail "another copy's Run value was touched"
+  ;;
+uninstall_page_box_removes_the_settings)
+  install_silently
+  mkdir -p "$settings"
+  settings_section 0 0 >"$settings/imgui.ini"
+  command=$(value "$uninstall_key" UninstallString)
+  program=$(sed -n 's/^"\([^"]*\)"$/\1/p' <<<"$command")
+  [ -n "$program" ] || fail "UninstallString is '$command'"
+  (exec wine "$program" </dev/null >/dev/null 2>&1) &
+  # The uninstaller's pages, told apart by their controls; the keys go to
+  # its window on the X server, as a user's would.
+  title="Oviquel Uninstall"
+  control() { wine_tool "$shell_tool" control "$title" "$1"; }
+  shows() { control "$1" >/dev/null; }
+  # Wine may give the window a new X window between pages: found afresh.
+  press() {
+    local window
+    window=$(xdotool search --onlyvisible --name "^$title" | head -n 1)
+    [ -n "$window" ] || fail "no window '$title' on the X server"
+    xdotool windowactivate --sync "$window"
+    xdotool key "$1"
+  }
+  wait_until "the confirmation page shows" shows "&Next >"
+  press Return
+  wait_until "the settings page shows" shows "&Remove my settings too"
+  [ "$(control "&Remove my settings too")" = unchecked ] || fail "the box is ticked at first"
+  press alt+r
+  wait_until "the box is ticked" eval '[ "$(control "&Remove my settings too")" = checked ]'
+  press Return
+  wait_until "the uninstaller removes the Uninstall key" eval '! key_exists "$uninstall_key"'
+  [ ! -e "$settings" ] || fail "the settings folder is still there"
+  [ ! -e "$installed" ] || fail "left behind: $(find "$installed")"
+  wait_until "the last page offers to close" shows "&Close"
+  press Return
+  wait_until "the uninstaller's window closes" eval '! xdotool search --onlyvisible --name "^$title" >/dev/null'
   ;;
 *)
   echo "unknown case: $case" >&2
