@@ -34,15 +34,24 @@ if(WIN32)
   set(nsi ${packaging}/windows/oviquel.nsi)
   set(stripped ${CMAKE_BINARY_DIR}/installer/oviquel.exe)
   set(OVIQUEL_INSTALLER ${CMAKE_BINARY_DIR}/oviquel-${PROJECT_VERSION}-setup.exe)
+  # The picture beside the finish page: the program's icon on white, in the
+  # size and the BMP version NSIS wants.
+  set(wizard_icon ${CMAKE_BINARY_DIR}/resources/icon_128.png)
+  set(wizard_bitmap ${CMAKE_BINARY_DIR}/installer/wizard.bmp)
+  add_custom_command(OUTPUT ${wizard_bitmap}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/installer
+    COMMAND ${IMAGEMAGICK_CONVERT} -size 164x314 xc:white ${wizard_icon} -geometry +18+40
+            -composite -type TrueColor BMP3:${wizard_bitmap}
+    DEPENDS ${wizard_icon} VERBATIM)
   add_custom_command(OUTPUT ${OVIQUEL_INSTALLER}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/installer
     COMMAND ${CMAKE_STRIP} -o ${stripped} $<TARGET_FILE:oviquel>
     COMMAND ${MAKENSIS} -V2 -WX -NOCD -DVERSION=${PROJECT_VERSION} -DPROGRAM=${stripped}
-            -DPROGRAM_ICON=${CMAKE_BINARY_DIR}/resources/oviquel.ico
+            -DPROGRAM_ICON=${CMAKE_BINARY_DIR}/resources/oviquel.ico -DWIZARD_BITMAP=${wizard_bitmap}
             -DFONTS_DIR=${CMAKE_BINARY_DIR}/bin -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
             -DOUTFILE=${OVIQUEL_INSTALLER} ${nsi}
     DEPENDS oviquel ${nsi} ${OVIQUEL_FONT_FILES} ${CMAKE_SOURCE_DIR}/LICENSE
-            ${CMAKE_BINARY_DIR}/resources/oviquel.ico
+            ${CMAKE_BINARY_DIR}/resources/oviquel.ico ${wizard_bitmap}
     COMMENT "Making the installer oviquel-${PROJECT_VERSION}-setup.exe" VERBATIM)
   add_custom_target(oviquel_installer ALL DEPENDS ${OVIQUEL_INSTALLER})
   return()

@@ -6,6 +6,7 @@
 ;   FONTS_DIR   the folder holding the two fonts
 ;   LICENSE     the licence text
 ;   PROGRAM_ICON the program's icon, which the installer and uninstaller show too
+;   WIZARD_BITMAP the picture beside the finish page (164 x 314, BMP)
 ;   OUTFILE     the installer to write
 ;
 ; Layout: bin\oviquel.exe with its fonts in share\oviquel, the layout by which
@@ -49,6 +50,7 @@ VIAddVersionKey "LegalCopyright" "MIT licence"
 
 !define MUI_ICON "${PROGRAM_ICON}"
 !define MUI_UNICON "${PROGRAM_ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\bin\oviquel.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${NAME} now"
 
