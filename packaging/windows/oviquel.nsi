@@ -1,13 +1,13 @@
 ; The per-user Windows installer: no administrator rights, everything under
 ; the user's own profile. makensis is run by the build (cmake/Install.cmake)
 ; with these defined:
-;   VERSION     the program's version (1.2.3)
-;   PROGRAM     the built oviquel.exe
-;   FONTS_DIR   the folder holding the two fonts
-;   LICENSE     the licence text
-;   PROGRAM_ICON the program's icon, which the installer and uninstaller show too
-;   WIZARD_BITMAP the picture beside the finish page (164 x 314, BMP)
-;   OUTFILE     the installer to write
+;   VERSION        the program's version (1.2.3)
+;   PROGRAM        the oviquel.exe to ship
+;   FONTS_DIR      the folder holding the two fonts
+;   LICENSE        the licence text
+;   PROGRAM_ICON   the program's icon, which setup and uninstaller show too
+;   WIZARD_BITMAP  the picture beside the finish page (164 x 314, BMP)
+;   OUTFILE        the installer to write
 ;
 ; Layout: bin\oviquel.exe with its fonts in share\oviquel, the layout by which
 ; the program knows it is installed and keeps its settings in

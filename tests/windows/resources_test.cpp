@@ -140,7 +140,7 @@ TEST_F(ProgramManifest, RunsWithTheInvokersRightsWithoutUiAccess) {
     ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
     ASSERT_GE(answer.size(), sizeof(level));
     std::memcpy(&level, answer.data(), sizeof(level));
-    EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);  // not "unspecified"
+    EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);  // not "none declared"
     EXPECT_EQ(level.UiAccess, 0u);
 }
 
