@@ -4,7 +4,8 @@
 # they are not beside it; the desktop entry, icons and AppStream metadata
 # under one application id. A Debian package of exactly that, its
 # dependencies found by dpkg-shlibdeps.
-# Windows: the portable zip, the executable beside its fonts.
+# Windows: the portable zip, the executable beside its fonts; and the per-user
+# installer, built with every build (NSIS's makensis, from Debian).
 set(OVIQUEL_APP_ID org.oviquel.Oviquel)
 set(OVIQUEL_FONT_FILES ${CMAKE_BINARY_DIR}/bin/Montserrat-Regular.ttf
                        ${CMAKE_BINARY_DIR}/bin/remixicon.ttf)
@@ -26,6 +27,33 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME windows-x64)
   set(CPACK_PACKAGE_FILE_NAME oviquel-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
   include(CPack)
+
+  # The installer ships the executable stripped, as the zip does, and lays it
+  # out as an installed copy: bin\oviquel.exe, the fonts in share\oviquel.
+  find_program(MAKENSIS makensis REQUIRED)
+  set(nsi ${packaging}/windows/oviquel.nsi)
+  set(stripped ${CMAKE_BINARY_DIR}/installer/oviquel.exe)
+  set(OVIQUEL_INSTALLER ${CMAKE_BINARY_DIR}/oviquel-${PROJECT_VERSION}-setup.exe)
+  # The picture beside the finish page: the program's icon on white, in the
+  # size and the BMP version NSIS wants.
+  set(wizard_icon ${CMAKE_BINARY_DIR}/resources/icon_128.png)
+  set(wizard_bitmap ${CMAKE_BINARY_DIR}/installer/wizard.bmp)
+  add_custom_command(OUTPUT ${wizard_bitmap}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/installer
+    COMMAND ${IMAGEMAGICK_CONVERT} -size 164x314 xc:white ${wizard_icon} -geometry +18+40
+            -composite -type TrueColor BMP3:${wizard_bitmap}
+    DEPENDS ${wizard_icon} VERBATIM)
+  add_custom_command(OUTPUT ${OVIQUEL_INSTALLER}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/installer
+    COMMAND ${CMAKE_STRIP} -o ${stripped} $<TARGET_FILE:oviquel>
+    COMMAND ${MAKENSIS} -V2 -WX -NOCD -DVERSION=${PROJECT_VERSION} -DPROGRAM=${stripped}
+            -DPROGRAM_ICON=${CMAKE_BINARY_DIR}/resources/oviquel.ico -DWIZARD_BITMAP=${wizard_bitmap}
+            -DFONTS_DIR=${CMAKE_BINARY_DIR}/bin -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
+            -DOUTFILE=${OVIQUEL_INSTALLER} ${nsi}
+    DEPENDS oviquel ${nsi} ${OVIQUEL_FONT_FILES} ${CMAKE_SOURCE_DIR}/LICENSE
+            ${CMAKE_BINARY_DIR}/resources/oviquel.ico ${wizard_bitmap}
+    COMMENT "Making the installer oviquel-${PROJECT_VERSION}-setup.exe" VERBATIM)
+  add_custom_target(oviquel_installer ALL DEPENDS ${OVIQUEL_INSTALLER})
   return()
 endif()
 

@@ -22,6 +22,8 @@ packages=(
   # the Windows build and its tests
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 dpkg-dev
+  # the Windows installer (makensis, run by the Windows build)
+  nsis
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // the platform library carries oviquel.rc, this test too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,6 +98,64 @@ TEST(Resources, ManifestDeclaresPerMonitorV2DpiAwareness) {
     // same manifest. (Wine knows no v2 context and gives the per-monitor one.)
     EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
               DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
+// The program's own manifest as the loader reads it: its activation context,
+// made from oviquel.exe beside this test.
+class ProgramManifest : public testing::Test {
+  protected:
+    void SetUp() override {
+        WCHAR self[MAX_PATH] = {};
+        ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+        program_ = self;
+        program_.resize(program_.find_last_of(L'\\') + 1);
+        program_ += L"oviquel.exe";
+        ACTCTXW request = {};
+        request.cbSize = sizeof(request);
+        request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        request.lpSource = program_.c_str();
+        request.lpResourceName = MAKEINTRESOURCEW(1);
+        context_ = CreateActCtxW(&request);
+        ASSERT_NE(context_, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    }
+    void TearDown() override {
+        if (context_ != INVALID_HANDLE_VALUE) ReleaseActCtx(context_);
+    }
+    std::vector<BYTE> Query(ULONG what) {
+        std::vector<BYTE> answer(1024);
+        SIZE_T written = 0;
+        if (!QueryActCtxW(0, context_, nullptr, what, answer.data(), answer.size(), &written)) {
+            ADD_FAILURE() << "QueryActCtxW(" << what << "): error " << GetLastError();
+            return {};
+        }
+        answer.resize(written);
+        return answer;
+    }
+    std::wstring program_;
+    HANDLE context_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(ProgramManifest, RunsWithTheInvokersRightsWithoutUiAccess) {
+    const std::vector<BYTE> answer = Query(RunlevelInformationInActivationContext);
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
+    ASSERT_GE(answer.size(), sizeof(level));
+    std::memcpy(&level, answer.data(), sizeof(level));
+    EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);  // not "none declared"
+    EXPECT_EQ(level.UiAccess, 0u);
+}
+
+TEST_F(ProgramManifest, NamesWindows10And11AsSupported) {
+    // The element layout differs between SDKs (a later one adds a field), so
+    // the operating system's id is looked for in the whole answer.
+    const std::vector<BYTE> answer = Query(CompatibilityInformationInActivationContext);
+    DWORD count = 0;
+    ASSERT_GE(answer.size(), sizeof(count));
+    std::memcpy(&count, answer.data(), sizeof(count));
+    EXPECT_EQ(count, 1u);
+    const GUID windows10 = {
+        0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}};
+    const auto* id = reinterpret_cast<const BYTE*>(&windows10);
+    EXPECT_NE(std::search(answer.begin(), answer.end(), id, id + sizeof(windows10)), answer.end());
 }
 
 }  // namespace
