@@ -55,11 +55,14 @@ check_tree() {  # src dir; prints every fault, returns 1 when there is one
     fi
   done < <(grep -rHE '^\s*#\s*include "[^/"]+/' "$src" --include='*.h' --include='*.cpp')
 
+  # A service header's comment may say what each call maps to on Windows;
+  # nothing else outside the Windows files may name it.
   while IFS= read -r hit; do
     echo "FAIL: a Windows name outside src/platform/win32/: ${hit#"$src"/}" >&2
     status=1
   done < <(grep -rHnP "$names_pattern" "$src" --include='*.h' --include='*.cpp' |
-             grep -v "^$src/platform/win32/")
+             grep -v "^$src/platform/win32/" |
+             grep -vP "^\Q$src\E/platform/[^/]+\.h:[0-9]+:\s*//")
   return $status
 }
 
@@ -73,6 +76,7 @@ self_test() {
   printf '#include "platform/win32/audio_endpoints.h"\nHRESULT result = S_OK;\n' \
     >"$tree/platform/win32/audio_endpoints.cpp"
   printf '#include "platform/linux/pulse/pulse_server.h"\n' >"$tree/platform/linux/audio.cpp"
+  printf '// Windows: IMMDeviceEnumerator, through CoCreateInstance.\n' >"$tree/platform/audio.h"
   if ! check_tree "$tree" 2>/dev/null; then
     echo "FAIL: a clean tree was refused" >&2
     return 1
@@ -87,6 +91,9 @@ self_test() {
     'platform/linux/audio.cpp|IMMDevice* device = nullptr;|Windows name'
     'ui/rows.cpp|Shell_NotifyIconW(NIM_ADD, &data);|Windows name'
     'audio/model.cpp|RegSetValueExW(key);|Windows name'
+    'platform/audio.h|HRESULT SetDefault(LPCWSTR id);|Windows name'
+    'platform/linux/audio.cpp|// as Shell_NotifyIconW does|Windows name'
+    'ui/rows.cpp|// WM_CONTEXTMENU comes here|Windows name'
   )
   local plant file text expected copy
   for plant in "${plants[@]}"; do
