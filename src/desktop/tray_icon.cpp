@@ -117,7 +117,7 @@ LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
             glfwRestoreWindow(hookDrawData->window);
             glfwShowWindow(hookDrawData->window);
         } else if (fromTheIcon && LOWORD(sent->lParam) == WM_MBUTTONUP) {
-            ToggleDefaultMuteAndAnnounce(*hookAppData, eRender);
+            ToggleDefaultMuteAndAnnounce(*hookAppData, Flow::playback);
         } else if (fromTheIcon && LOWORD(sent->lParam) == WM_CONTEXTMENU) {
             // Version 4 puts the click's screen position in wParam.
             OpenTrayMenu(hookDrawData->hwnd, static_cast<short>(LOWORD(sent->wParam)),

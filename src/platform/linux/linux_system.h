@@ -5,10 +5,8 @@
 #include "platform/linux/win_types.h"
 #include "platform/linux/process.h"
 #include "platform/linux/com.h"
-#include "platform/linux/mmdevice.h"
 #include "platform/linux/shell.h"
 #include "platform/linux/registry.h"
-#include "platform/policy_config.h"
 
 // Between a directory and a file name in a path.
 constexpr char pathSeparator = '/';

@@ -7,7 +7,7 @@
 // WideCharToMultiByte and _wchdir.
 // Declared here because MinGW-w64 10 lacks them: IAudioMeterInformation's
 // methods and its IID; the policy-configuration interface (shared with the
-// Linux layer, platform/policy_config.h). Also pathSeparator, '\'.
+// audio service, platform/win32/policy_config.h). Also pathSeparator, '\'.
 // The ids are defined once, in guids.cpp, which includes <initguid.h> first.
 // Cannot: anything the running system does not implement. The
 // policy-configuration class is Windows' own and undocumented (Wine has none,
@@ -49,7 +49,7 @@ __CRT_UUID_DECL(IAudioMeterInformation, 0xc02216f6, 0x8c67, 0x4b5b, 0x9d, 0x00, 
                 0x3e, 0x00, 0x64)
 #endif
 
-#include "platform/policy_config.h"
+#include "platform/win32/policy_config.h"
 
 // Between a directory and a file name in a path.
 constexpr char pathSeparator = '\\';
