@@ -45,8 +45,8 @@ DrawData drawData;
 // The default playback device of the scripted system is "speakers".
 ApplicationData* appData = nullptr;
 FakeAudioSystem* audioSystem = nullptr;
-const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
-const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
+const std::string speakers = "{0.0.0.00000000}.{speakers}";
+const std::string headphones = "{0.0.0.00000000}.{headphones}";
 
 class TrayHookTest : public testing::Test {
   protected:
@@ -57,17 +57,17 @@ class TrayHookTest : public testing::Test {
         // Any window will do: GLFW refuses the call before it looks at it.
         drawData.window = reinterpret_cast<GLFWwindow*>(&drawData);
         audioSystem = new FakeAudioSystem();
-        for (const std::wstring& id : {speakers, headphones}) {
+        for (const std::string& id : {speakers, headphones}) {
             FakeEndpoint endpoint;
             endpoint.id = id;
             endpoint.name = id;
-            audioSystem->AddEndpoint(eRender, endpoint);
+            audioSystem->AddEndpoint(Flow::playback, endpoint);
         }
-        audioSystem->SetDefault(eRender, eConsole, speakers);
+        audioSystem->SetDefault(Flow::playback, Role::console, speakers);
         appData = new ApplicationData();
         AudioData& audio = *appData->audioData;
-        audio.enumerator = audioSystem->CreateEnumerator();
-        audio.RefreshDevices(audio.playbackDevices, eRender);
+        audio.endpoints = audioSystem->CreateService();
+        audio.RefreshDevices(audio.playbackDevices, Flow::playback);
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         ASSERT_NE(SetWindowsHookExW(WH_CALLWNDPROC, LastHook, instance, GetCurrentThreadId()),
                   nullptr);
@@ -158,7 +158,7 @@ struct RefusedHookCase {
     int hookId;
     bool withProc;
     bool forThisThread;
-    DWORD error;
+    uint32_t error;
 };
 
 void PrintTo(const RefusedHookCase& c, std::ostream* out) {
