@@ -19,7 +19,7 @@ void AppDrawFrame(benchmark::State& state) {
     FakeAudioSystem system;
     ApplicationData appData;
     AudioData& audio = *appData.audioData;
-    audio.endpoints = system.CreateService();
+    audio.endpoints = system.NewService();
     for (int i = 0; i < endpoints; ++i) {
         FakeEndpoint endpoint;
         endpoint.id = "{0.0." + std::to_string(i % 2) + ".00000000}.{" + std::to_string(i) + "}";

@@ -31,7 +31,7 @@ std::shared_ptr<AudioData> ModelOver(FakeAudioSystem& system, int count, int dis
         }
     }
     auto data = std::make_shared<AudioData>();
-    data->endpoints = system.CreateService();
+    data->endpoints = system.NewService();
     return data;
 }
 

@@ -56,7 +56,7 @@ inline std::string SummaryById(const std::vector<AudioDevice>& list) {
 
 class ModelTest : public testing::Test {
   protected:
-    ModelTest() { data->endpoints = system.CreateService(); }
+    ModelTest() { data->endpoints = system.NewService(); }
 
     // Breaks the listener's hold on the model so that everything handed out
     // can be seen to come back.

@@ -152,7 +152,7 @@ TEST_F(ListenerTest, TheNextPassRebuildsWhatTheMarkSays) {
 TEST(ListenerReferences, TheServiceHoldsTheListenerAndItsShareOfTheModel) {
     FakeAudioSystem system;
     auto model = std::make_shared<AudioData>();
-    model->endpoints = system.CreateService();
+    model->endpoints = system.NewService();
     const std::weak_ptr<AudioData> watch = model;
     std::unique_ptr<AudioEndpoints>& service = model->endpoints;
     ASSERT_EQ(service->Listen(std::make_shared<AudioNotificationListener>(model)), 0);

@@ -66,7 +66,7 @@ class TrayHookTest : public testing::Test {
         audioSystem->SetDefault(Flow::playback, Role::console, speakers);
         appData = new ApplicationData();
         AudioData& audio = *appData->audioData;
-        audio.endpoints = audioSystem->CreateService();
+        audio.endpoints = audioSystem->NewService();
         audio.RefreshDevices(audio.playbackDevices, Flow::playback);
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         ASSERT_NE(SetWindowsHookExW(WH_CALLWNDPROC, LastHook, instance, GetCurrentThreadId()),

@@ -16,7 +16,7 @@ FakeAudioSystem::FakeAudioSystem() : state(std::make_shared<State>()) {}
 
 FakeAudioSystem::~FakeAudioSystem() = default;
 
-std::unique_ptr<AudioEndpoints> FakeAudioSystem::CreateService() {
+std::unique_ptr<AudioEndpoints> FakeAudioSystem::NewService() {
     return NewFakeService(state);
 }
 

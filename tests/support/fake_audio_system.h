@@ -80,7 +80,7 @@ class FakeAudioSystem {
     FakeAudioSystem& operator=(const FakeAudioSystem&) = delete;
 
     // A service over this system; any number, each with its own listener.
-    std::unique_ptr<AudioEndpoints> CreateService();
+    std::unique_ptr<AudioEndpoints> NewService();
 
     // The endpoints, in collection order per flow.
     void AddEndpoint(Flow flow, FakeEndpoint endpoint);

@@ -11,7 +11,7 @@ struct AudioScene {
     ApplicationData appData;
     AudioData& audio = *appData.audioData;
 
-    AudioScene() { audio.endpoints = system.CreateService(); }
+    AudioScene() { audio.endpoints = system.NewService(); }
 
     void Add(Flow flow, const std::string& id, const std::string& name,
              uint32_t state = EndpointState::active) {

@@ -11,22 +11,22 @@
 
 namespace {
 
-const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
-const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
+const std::string speakers = "{0.0.0.00000000}.{speakers}";
+const std::string headphones = "{0.0.0.00000000}.{headphones}";
 
 class WindowsTrayHook : public testing::Test {
   protected:
     void SetUp() override {
-        for (const std::wstring& id : {speakers, headphones}) {
+        for (const std::string& id : {speakers, headphones}) {
             FakeEndpoint endpoint;
             endpoint.id = id;
             endpoint.name = id;
-            system.AddEndpoint(eRender, endpoint);
+            system.AddEndpoint(Flow::playback, endpoint);
         }
-        system.SetDefault(eRender, eConsole, speakers);
+        system.SetDefault(Flow::playback, Role::console, speakers);
         AudioData& audio = *appData.audioData;
-        audio.enumerator = system.CreateEnumerator();
-        audio.RefreshDevices(audio.playbackDevices, eRender);
+        audio.endpoints = system.NewService();
+        audio.RefreshDevices(audio.playbackDevices, Flow::playback);
 
         // A message-only window of this thread, as the icon's owner.
         window = CreateWindowExW(0, L"STATIC", L"tray owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
