@@ -2,7 +2,8 @@
 //
 // On Windows this is the SDK itself (plus the few declarations MinGW lacks).
 // Elsewhere it is our own layer: the same names, types and behaviour,
-// implemented over the Linux services (sound server, session bus, X11, XDG).
+// implemented over the Linux services (session bus, X11, XDG). The audio
+// endpoints are a service of their own (platform/audio_endpoints.h).
 #pragma once
 
 #ifdef _WIN32

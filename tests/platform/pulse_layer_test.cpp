@@ -387,21 +387,21 @@ TEST_F(PulseLayerTest, MeterStreamsOpenOnReadAndCloseWhenNobodyReads) {
 // The model's handlers take its lock, which the user-interface thread may
 // hold while it waits for the server; that must not deadlock.
 TEST_F(PulseLayerTest, HandlersMayWaitForALockHeldAcrossACallToTheServer) {
+    // The lock lives with the listener, which a notice still running when
+    // the test ends keeps alive.
     struct LockingListener : RecordingListener {
-        std::mutex* modelLock = nullptr;
+        std::mutex modelLock;
         void OnDefaultChanged(Flow flow, Role role, const std::optional<std::string>& id) override {
-            std::lock_guard<std::mutex> lock(*modelLock);
+            std::lock_guard<std::mutex> lock(modelLock);
             RecordingListener::OnDefaultChanged(flow, role, id);
         }
     };
-    std::mutex modelLock;
     auto locking = std::make_shared<LockingListener>();
-    locking->modelLock = &modelLock;
     Registration registered(*service, locking);
     ASSERT_EQ(registered.result, 0);
 
     for (const char* target : {"sink:ovq_sink_3", "sink:ovq_sink_2"}) {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard<std::mutex> lock(locking->modelLock);
         EXPECT_EQ(service->SetDefault(target, Role::console).set, 0);
     }
     EXPECT_TRUE(locking->WaitFor(Notification::Kind::defaultChanged, "sink:ovq_sink_2"));
