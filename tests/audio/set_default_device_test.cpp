@@ -34,7 +34,7 @@ class SetDefaultDeviceTest : public ModelTest {
 };
 
 TEST_F(SetDefaultDeviceTest, FailedCreationPrintsItsLineAndRebuildsNothing) {
-    system.FailPolicyConfigCreation(classNotRegistered);
+    system.FailSwitchCreation(classNotRegistered);
     const EndpointHandle* speakers = data->playbackDevices[0].endpoint.get();
     const EndpointHandle* mic = data->recordingDevices[0].endpoint.get();
 
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, DefaultSwitchTest,
                          [](const auto& info) { return info.param.label; });
 
 TEST_F(SetDefaultDeviceTest, FailedSwitchPrintsNothingAndStillRebuildsBoth) {
-    system.FailSetDefaultEndpoint(failCode);
+    system.FailSwitch(failCode);
     EXPECT_EQ(Switch("b", Role::console), "");
     EXPECT_EQ(system.DefaultSwitches().size(), 1u);
     EXPECT_EQ(system.Enumerations(), (std::vector<Flow>{Flow::playback, Flow::recording}));

@@ -90,12 +90,12 @@ void FakeAudioSystem::FailDefaultLookup(Flow flow, Role role, AudioResult result
     state->flows[FlowIndex(flow)].defaultLookup[static_cast<int>(role)] = result;
 }
 
-void FakeAudioSystem::FailPolicyConfigCreation(AudioResult result) {
+void FakeAudioSystem::FailSwitchCreation(AudioResult result) {
     std::lock_guard<std::mutex> guard(state->mutex);
     state->policyCreation = result;
 }
 
-void FakeAudioSystem::FailSetDefaultEndpoint(AudioResult result) {
+void FakeAudioSystem::FailSwitch(AudioResult result) {
     std::lock_guard<std::mutex> guard(state->mutex);
     state->setDefaultEndpoint = result;
 }

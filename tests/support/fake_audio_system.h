@@ -102,8 +102,8 @@ class FakeAudioSystem {
     void FailDefaultLookup(Flow flow, Role role, AudioResult result);
     // The switch's making (nothing is switched) and the switch itself (it is
     // recorded either way, and takes effect only on success).
-    void FailPolicyConfigCreation(AudioResult result);
-    void FailSetDefaultEndpoint(AudioResult result);
+    void FailSwitchCreation(AudioResult result);
+    void FailSwitch(AudioResult result);
 
     // What the model asked for, in order.
     std::vector<Flow> Enumerations() const;
