@@ -16,7 +16,8 @@
 // Cannot: a default per role; while the server is away, the lists are empty
 // and there are no defaults; a card whose profile is off has no volume, mute
 // or meter (88890004), nor has an endpoint that is gone; no form factor
-// beyond what the server's device.form_factor says.
+// beyond what the server's device.form_factor says; one listener per process,
+// as every service of the process shares the one connection.
 #include "platform/audio_endpoints.h"
 
 #include "platform/linux/pulse/pulse_server.h"
