@@ -19,20 +19,19 @@ void AppDrawFrame(benchmark::State& state) {
     FakeAudioSystem system;
     ApplicationData appData;
     AudioData& audio = *appData.audioData;
-    audio.enumerator = system.CreateEnumerator();
+    audio.endpoints = system.NewService();
     for (int i = 0; i < endpoints; ++i) {
         FakeEndpoint endpoint;
-        endpoint.id =
-            L"{0.0." + std::to_wstring(i % 2) + L".00000000}.{" + std::to_wstring(i) + L"}";
-        endpoint.name = L"Endpoint " + std::to_wstring(i);
+        endpoint.id = "{0.0." + std::to_string(i % 2) + ".00000000}.{" + std::to_string(i) + "}";
+        endpoint.name = "Endpoint " + std::to_string(i);
         endpoint.volume = 0.5f;
         endpoint.peak = 0.3f;
-        system.AddEndpoint(i % 2 == 0 ? eRender : eCapture, endpoint);
+        system.AddEndpoint(i % 2 == 0 ? Flow::playback : Flow::recording, endpoint);
     }
     {
         DeviceLockGuard guard(audio.lock);
-        audio.RefreshDevices(audio.playbackDevices, eRender);
-        audio.RefreshDevices(audio.recordingDevices, eCapture);
+        audio.RefreshDevices(audio.playbackDevices, Flow::playback);
+        audio.RefreshDevices(audio.recordingDevices, Flow::recording);
     }
 
     ImGui::CreateContext();

@@ -16,22 +16,22 @@ namespace {
 std::shared_ptr<AudioData> ModelOver(FakeAudioSystem& system, int count, int disabledEvery) {
     for (int i = 0; i < count; ++i) {
         FakeEndpoint endpoint;
-        endpoint.id = L"{0.0.0.00000000}.{endpoint-" + std::to_wstring(i) + L"}";
-        endpoint.name = L"Speakers " + std::to_wstring(i) + L" (High Definition Audio Device)";
+        endpoint.id = "{0.0.0.00000000}.{endpoint-" + std::to_string(i) + "}";
+        endpoint.name = "Speakers " + std::to_string(i) + " (High Definition Audio Device)";
         endpoint.state = disabledEvery > 0 && i % disabledEvery == disabledEvery - 1
-                             ? DEVICE_STATE_DISABLED
-                             : DEVICE_STATE_ACTIVE;
+                             ? EndpointState::disabled
+                             : EndpointState::active;
         endpoint.volume = 0.5f;
         endpoint.peak = 0.25f;
-        system.AddEndpoint(eRender, endpoint);
+        system.AddEndpoint(Flow::playback, endpoint);
         if (i == 0) {
-            for (ERole role : {eConsole, eMultimedia, eCommunications}) {
-                system.SetDefault(eRender, role, endpoint.id);
+            for (Role role : {Role::console, Role::multimedia, Role::communications}) {
+                system.SetDefault(Flow::playback, role, endpoint.id);
             }
         }
     }
     auto data = std::make_shared<AudioData>();
-    data->enumerator = system.CreateEnumerator();
+    data->endpoints = system.NewService();
     return data;
 }
 
@@ -39,7 +39,7 @@ void RefreshDevices64(benchmark::State& state) {
     FakeAudioSystem system;
     auto data = ModelOver(system, 64, 4);
     for (auto _ : state) {
-        data->RefreshDevices(data->playbackDevices, eRender);
+        data->RefreshDevices(data->playbackDevices, Flow::playback);
         benchmark::DoNotOptimize(data->playbackDevices.data());
     }
     state.counters["endpoints"] = static_cast<double>(data->playbackDevices.size());
@@ -51,12 +51,12 @@ BENCHMARK(RefreshDevices64)->Unit(benchmark::kMicrosecond);
 void ReadPeakAndVolume32(benchmark::State& state) {
     FakeAudioSystem system;
     auto data = ModelOver(system, 32, 0);
-    data->RefreshDevices(data->playbackDevices, eRender);
+    data->RefreshDevices(data->playbackDevices, Flow::playback);
     for (auto _ : state) {
         DeviceLockGuard guard(data->lock);
         float sum = 0.0f;
         for (const AudioDevice& device : data->playbackDevices) {
-            if (device.state != DEVICE_STATE_ACTIVE) continue;
+            if (device.state != EndpointState::active) continue;
             sum += ReadPeak(device) + ReadVolume(device);
         }
         benchmark::DoNotOptimize(sum);

@@ -19,24 +19,17 @@
 #include <unistd.h>
 
 #include "audio/audio_data.h"
-#include "audio/audio_notification_listener.h"
 
 namespace {
 
 // The program's start-up audio steps.
 std::shared_ptr<AudioData> ConnectedModel() {
     auto audio = std::make_shared<AudioData>();
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IMMDeviceEnumerator,
-                                reinterpret_cast<void**>(&audio->enumerator)))) {
+    StartAudio(audio);
+    if (audio->endpoints == nullptr) {
         std::fprintf(stderr, "no sound server\n");
         std::exit(1);
     }
-    audio->listener = new AudioNotificationListener(audio);
-    audio->enumerator->RegisterEndpointNotificationCallback(audio->listener);
-    audio->RefreshDevices(audio->playbackDevices, eRender);
-    audio->RefreshDevices(audio->recordingDevices, eCapture);
     return audio;
 }
 
@@ -45,7 +38,7 @@ float ReadFrame(AudioData& audio) {
     DeviceLockGuard guard(audio.lock);
     float sum = 0.0f;
     for (const AudioDevice& device : audio.playbackDevices) {
-        if (device.state != DEVICE_STATE_ACTIVE) continue;
+        if (device.state != EndpointState::active) continue;
         sum += ReadPeak(device) + ReadVolume(device) + (ReadMute(device) ? 1.0f : 0.0f);
     }
     return sum;
@@ -63,7 +56,7 @@ void WarmUp(AudioData& audio) {
 void RefreshPlayback(benchmark::State& state) {
     auto audio = ConnectedModel();
     for (auto _ : state) {
-        audio->RefreshDevices(audio->playbackDevices, eRender);
+        audio->RefreshDevices(audio->playbackDevices, Flow::playback);
         benchmark::DoNotOptimize(audio->playbackDevices.data());
     }
     state.counters["endpoints"] = static_cast<double>(audio->playbackDevices.size());

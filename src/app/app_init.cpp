@@ -6,7 +6,7 @@
 #include <imgui_internal.h>  // MarkIniSettingsDirty
 
 #include "app/app_init.h"
-#include "audio/audio_notification_listener.h"
+#include "audio/audio_data.h"
 #include "desktop/autostart.h"
 #include "desktop/hotkey_actions.h"
 #include "desktop/hotkey_settings.h"
@@ -16,11 +16,8 @@
 #include "desktop/tray_actions.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
-#include "platform/power_events.h"
-#include "platform/system.h"
 #include "platform/window_style.h"
 #include "ui/fonts.h"
-#include "util/check_result.h"
 #include "util/executable_path.h"
 
 void AppInit(DrawData& drawData, ApplicationData& appData) {
@@ -62,20 +59,7 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     // The tray menu shows the flags from here on.
     UpdateTrayMenu(appData);
 
-    // 10. to 13. COM, the endpoint enumerator, the listener and its registration.
-    AudioData& audio = *appData.audioData;
-    CheckResult(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "Failed to initialize COM: ");
-    const HRESULT created =
-        CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                         IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&audio.enumerator));
-    CheckResult(created, "Failed to set up audio device enumerator: ");
-    audio.listener = new AudioNotificationListener(appData.audioData);
-    // After a wake from sleep the endpoints are read again, as after a change.
-    WatchForResume([](void* model) { static_cast<AudioData*>(model)->stale.Set(); }, &audio);
-    if (audio.enumerator == nullptr) return;  // no enumerator: run with empty lists
-    CheckResult(audio.enumerator->RegisterEndpointNotificationCallback(audio.listener),
-                "Failed to register audio notification listener: ");
-
-    // 14. The first fill of both lists.
-    audio.RefreshBothLists();
+    // 10. to 14. The audio service, the listener and its registration, the
+    // first fill of both lists.
+    StartAudio(appData.audioData);
 }

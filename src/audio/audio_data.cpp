@@ -7,146 +7,107 @@
 #include <sstream>
 
 #include "audio/audio_notification_listener.h"
+#include "platform/power_events.h"
 #include "util/check_result.h"
-#include "util/utf8.h"
 
 namespace {
 
-constexpr ERole roles[] = {eConsole, eMultimedia, eCommunications};
-
 // A failure message for the endpoint at index: text, the index, then tail.
-std::ostringstream IndexMessage(const char* text, UINT index, const char* tail = ": ") {
+std::ostringstream IndexMessage(const char* text, uint32_t index, const char* tail = ": ") {
     std::ostringstream message;
     message << text << index << tail;
     return message;
 }
 
-// The id of the flow's default endpoint for each role; a role whose default
-// endpoint or id cannot be had has none, and that lookup is not reported.
-struct DefaultIds {
-    std::optional<std::wstring> byRole[3];
-};
-
-DefaultIds ReadDefaultIds(IMMDeviceEnumerator* enumerator, EDataFlow flow) {
-    DefaultIds defaults;
-    for (ERole role : roles) {
-        IMMDevice* endpoint = nullptr;
-        if (FAILED(enumerator->GetDefaultAudioEndpoint(flow, role, &endpoint))) continue;
-        LPWSTR id = nullptr;
-        if (SUCCEEDED(endpoint->GetId(&id)) && id != nullptr) defaults.byRole[role] = id;
-        CoTaskMemFree(id);
-        endpoint->Release();
+// The line of a failed step of reading the endpoint at index.
+void ReportFailure(const EndpointFailure& failure, uint32_t index) {
+    switch (failure.step) {
+        case EndpointStep::get:
+            CheckResult(failure.code, IndexMessage("Failed to get device ", index));
+            break;
+        case EndpointStep::id:
+            CheckResult(failure.code, IndexMessage("Failed to get device id ", index));
+            break;
+        case EndpointStep::properties:
+            CheckResult(failure.code,
+                        IndexMessage("Failed to open device ", index, "prop store: "));
+            break;
+        case EndpointStep::name:
+            CheckResult(failure.code, IndexMessage("Failed to read name of device ", index));
+            break;
+        case EndpointStep::state:
+            CheckResult(failure.code, IndexMessage("Failed to reat state of device ", index));
+            break;
+        case EndpointStep::volume:
+            CheckResult(failure.code, "Failed to get audio endpoint volume interface: ");
+            break;
+        case EndpointStep::meter:
+            CheckResult(failure.code, "Failed to get audio meter interface: ");
+            break;
     }
-    return defaults;
 }
 
-// The friendly name, or "Unknown" when no wide-string name can be read.
-std::wstring ReadFriendlyName(IPropertyStore* store, UINT index) {
-    std::wstring name = L"Unknown";
-    if (store == nullptr) return name;  // its failure is already reported
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    CheckResult(store->GetValue(PKEY_Device_FriendlyName, &value),
-                IndexMessage("Failed to read name of device ", index));
-    if (value.vt == VT_LPWSTR && value.pwszVal != nullptr) name = value.pwszVal;
-    PropVariantClear(&value);
-    return name;
-}
-
-// Fills record from the endpoint at index. False when the endpoint itself
-// cannot be had; every later failure is reported and the record kept.
-bool ReadEndpoint(IMMDeviceCollection* collection, UINT index, const DefaultIds& defaults,
-                  AudioDevice& record) {
-    if (CheckResult(collection->Item(index, &record.device),
-                    IndexMessage("Failed to get device ", index))) {
-        return false;
+// The record of one listed endpoint, after its failures are reported; none
+// when the endpoint itself could not be had. A name that could not be read
+// is "Unknown".
+std::optional<AudioDevice> RecordOf(EndpointListing& listing, const EndpointList& list) {
+    bool obtained = listing.handle != nullptr;
+    for (const EndpointFailure& failure : listing.failures) {
+        ReportFailure(failure, listing.index);
+        if (failure.step == EndpointStep::get) obtained = false;
     }
-
-    LPWSTR id = nullptr;
-    CheckResult(record.device->GetId(&id), IndexMessage("Failed to get device id ", index));
-    if (id != nullptr) record.id = id;
-
-    IPropertyStore* store = nullptr;
-    CheckResult(record.device->OpenPropertyStore(STGM_READ, &store),
-                IndexMessage("Failed to open device ", index, "prop store: "));
-    record.name = ToUtf8(ReadFriendlyName(store, index));
-
-    DWORD state = 0;
-    if (!CheckResult(record.device->GetState(&state),
-                     IndexMessage("Failed to reat state of device ", index))) {
-        record.state = state;
-    }
-
-    CheckResult(record.device->Activate(IID_IAudioEndpointVolume, CLSCTX_INPROC_SERVER, nullptr,
-                                        reinterpret_cast<void**>(&record.endpointVolume)),
-                "Failed to get audio endpoint volume interface: ");
-    CheckResult(record.device->Activate(IID_IAudioMeterInformation, CLSCTX_INPROC_SERVER, nullptr,
-                                        reinterpret_cast<void**>(&record.meter)),
-                "Failed to get audio meter interface: ");
-
-    auto holdsRole = [&](ERole role) {
-        return defaults.byRole[role] && MatchesId(record, defaults.byRole[role]->c_str());
+    if (!obtained) return std::nullopt;
+    AudioDevice record;
+    record.endpoint = std::move(listing.handle);
+    record.id = std::move(listing.id);
+    record.name = listing.name ? std::move(*listing.name) : std::string("Unknown");
+    record.state = listing.state;
+    record.formFactor = listing.formFactor;
+    auto holdsRole = [&](Role role) {
+        const std::optional<std::string>& id = list.defaults[static_cast<int>(role)];
+        return id && MatchesId(record, *id);
     };
-    record.isDefaultConsole = holdsRole(eConsole);
-    record.isDefaultMultimedia = holdsRole(eMultimedia);
-    record.isDefaultCommunications = holdsRole(eCommunications);
-
-    if (store != nullptr) store->Release();
-    CoTaskMemFree(id);
-    return true;
+    record.isDefaultConsole = holdsRole(Role::console);
+    record.isDefaultMultimedia = holdsRole(Role::multimedia);
+    record.isDefaultCommunications = holdsRole(Role::communications);
+    return record;
 }
 
 }  // namespace
 
 AudioData::~AudioData() {
-    if (enumerator != nullptr) {
-        enumerator->Release();
-        enumerator = nullptr;
-    }
-    if (listener != nullptr) {
-        listener->Release();
-        listener = nullptr;
-    }
+    endpoints.reset();
+    listener.reset();
     recordingDevices.clear();
     playbackDevices.clear();
 }
 
-void AudioData::RefreshDevices(std::vector<AudioDevice>& list, EDataFlow flow) {
+void AudioData::RefreshDevices(std::vector<AudioDevice>& list, Flow flow) {
     DeviceLockGuard guard(lock);
     list.clear();
-    // Without an enumerator (it could not be created) the list stays empty;
-    // start-up has already reported why.
-    if (enumerator == nullptr) return;
+    // Without a service (it could not be had) the list stays empty; start-up
+    // has already reported why.
+    if (endpoints == nullptr) return;
 
-    IMMDeviceCollection* collection = nullptr;
-    if (CheckResult(enumerator->EnumAudioEndpoints(
-                        flow, DEVICE_STATE_ACTIVE | DEVICE_STATE_DISABLED, &collection),
-                    "Failed to enumerate audio devices: ")) {
-        return;
-    }
-    UINT count = 0;
-    if (CheckResult(collection->GetCount(&count), "Failed to count audio devices: ")) {
-        collection->Release();
-        return;
-    }
-
-    const DefaultIds defaults = ReadDefaultIds(enumerator, flow);
-    for (UINT index = 0; index < count; ++index) {
-        AudioDevice record;
-        if (ReadEndpoint(collection, index, defaults, record)) list.push_back(std::move(record));
+    EndpointList listed = endpoints->List(flow);
+    if (CheckResult(listed.enumerate, "Failed to enumerate audio devices: ")) return;
+    if (CheckResult(listed.count, "Failed to count audio devices: ")) return;
+    for (EndpointListing& listing : listed.endpoints) {
+        if (std::optional<AudioDevice> record = RecordOf(listing, listed)) {
+            list.push_back(std::move(*record));
+        }
     }
 
     // Active (1) before disabled (2); records of equal state keep the
     // system's order, so a rebuild does not reshuffle rows that did not change.
     std::stable_sort(list.begin(), list.end(),
                      [](const AudioDevice& a, const AudioDevice& b) { return a.state < b.state; });
-    collection->Release();
 }
 
 void AudioData::RefreshBothLists() {
     DeviceLockGuard guard(lock);
-    RefreshDevices(playbackDevices, eRender);
-    RefreshDevices(recordingDevices, eCapture);
+    RefreshDevices(playbackDevices, Flow::playback);
+    RefreshDevices(recordingDevices, Flow::recording);
 }
 
 bool AudioData::RebuildIfStale(StaleMark::Clock::time_point now) {
@@ -155,44 +116,50 @@ bool AudioData::RebuildIfStale(StaleMark::Clock::time_point now) {
     return true;
 }
 
-void AudioData::SetDefaultDevice(LPCWSTR id, ERole role) {
-    // Taken before id is used: it may point into a record that a removal
-    // notification would otherwise free under us.
+void AudioData::SetDefaultDevice(const std::string& id, Role role) {
+    // Taken before id is used: it may be a record's, which a removal notice
+    // would otherwise free under us. It is not used after the rebuild.
     DeviceLockGuard guard(lock);
-    IPolicyConfig* policyConfig = nullptr;
-    if (CheckResult(CoCreateInstance(CLSID_PolicyConfig, nullptr, CLSCTX_ALL, IID_IPolicyConfig,
-                                     reinterpret_cast<void**>(&policyConfig)),
+    if (endpoints == nullptr) return;
+    // The switch's own result is not examined: the rebuilt flags show
+    // whichever default the system has.
+    if (CheckResult(endpoints->SetDefault(id, role).create,
                     "Failed to set default audio device: ")) {
         return;
     }
-    // Not examined: the rebuilt flags show whichever default the system has.
-    policyConfig->SetDefaultEndpoint(id, role);
-    policyConfig->Release();
-
     RefreshBothLists();
+}
+
+void StartAudio(const std::shared_ptr<AudioData>& audio) {
+    AudioEndpointsStart start = StartAudioEndpoints();
+    CheckResult(start.join, "Failed to initialize COM: ");
+    CheckResult(start.create, "Failed to set up audio device enumerator: ");
+    audio->endpoints = std::move(start.endpoints);
+    audio->listener = std::make_shared<AudioNotificationListener>(audio);
+    // After a wake from sleep the endpoints are read again, as after a change.
+    WatchForResume([](void* model) { static_cast<AudioData*>(model)->stale.Set(); }, audio.get());
+    if (audio->endpoints == nullptr) return;  // no service: run with empty lists
+    CheckResult(audio->endpoints->Listen(audio->listener),
+                "Failed to register audio notification listener: ");
+    audio->RefreshBothLists();
 }
 
 float ReadPeak(const AudioDevice& device) {
     float peak = 0.0f;
-    if (device.meter == nullptr || FAILED(device.meter->GetPeakValue(&peak))) return 0.0f;
+    if (!HasMeter(device) || AudioFailed(device.endpoint->ReadPeak(peak))) return 0.0f;
     return peak;
 }
 
 float ReadVolume(const AudioDevice& device) {
     float level = 0.0f;
-    if (device.endpointVolume == nullptr ||
-        FAILED(device.endpointVolume->GetMasterVolumeLevelScalar(&level))) {
-        return 0.0f;
-    }
+    if (!HasVolume(device) || AudioFailed(device.endpoint->ReadVolume(level))) return 0.0f;
     return level;
 }
 
 bool ReadMute(const AudioDevice& device) {
-    BOOL muted = FALSE;
-    if (device.endpointVolume == nullptr || FAILED(device.endpointVolume->GetMute(&muted))) {
-        return false;
-    }
-    return muted != FALSE;
+    bool muted = false;
+    if (!HasVolume(device) || AudioFailed(device.endpoint->ReadMute(muted))) return false;
+    return muted;
 }
 
 bool VolumeChanged(float readLevel, float sliderLevel) {
@@ -200,15 +167,21 @@ bool VolumeChanged(float readLevel, float sliderLevel) {
 }
 
 void WriteVolume(const AudioDevice& device, float level) {
-    if (device.endpointVolume == nullptr) return;
-    CheckResult(device.endpointVolume->SetMasterVolumeLevelScalar(level, nullptr),
-                "Failed to set volume level: ");
+    if (!HasVolume(device)) return;
+    CheckResult(device.endpoint->WriteVolume(level), "Failed to set volume level: ");
 }
 
 void WriteMute(const AudioDevice& device, bool muted) {
-    if (device.endpointVolume == nullptr) return;
-    CheckResult(device.endpointVolume->SetMute(muted ? TRUE : FALSE, nullptr),
-                "Failed to set mute: ");
+    if (!HasVolume(device)) return;
+    CheckResult(device.endpoint->WriteMute(muted), "Failed to set mute: ");
+}
+
+bool HasVolume(const AudioDevice& device) {
+    return device.endpoint != nullptr && device.endpoint->HasVolume();
+}
+
+bool HasMeter(const AudioDevice& device) {
+    return device.endpoint != nullptr && device.endpoint->HasMeter();
 }
 
 float ShownVolume(float level) {
@@ -225,7 +198,7 @@ void StepVolume(const AudioDevice& device, float step) {
 
 const AudioDevice* DefaultPlaybackDevice(const AudioData& audio) {
     for (const AudioDevice& device : audio.playbackDevices) {
-        if (device.isDefaultConsole && device.state == DEVICE_STATE_ACTIVE) return &device;
+        if (device.isDefaultConsole && device.state == EndpointState::active) return &device;
     }
     return nullptr;
 }

@@ -1,7 +1,9 @@
 // The audio endpoint model: the playback and recording lists, the system's
-// endpoint enumerator and the notification listener.
+// audio endpoint service and the notification listener.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/audio_device.h"
@@ -14,8 +16,10 @@ class AudioData {
   public:
     std::vector<AudioDevice> playbackDevices;
     std::vector<AudioDevice> recordingDevices;
-    IMMDeviceEnumerator* enumerator = nullptr;
-    AudioNotificationListener* listener = nullptr;
+    // None when the service could not be had: the lists then stay empty.
+    std::unique_ptr<AudioEndpoints> endpoints;
+    // Registered with the service, which holds it too.
+    std::shared_ptr<AudioNotificationListener> listener;
 
     // Serialises every access to the two lists between the user-interface
     // thread and the notification threads (see device_lock.h).
@@ -29,10 +33,10 @@ class AudioData {
     AudioData& operator=(const AudioData&) = delete;
     ~AudioData();
 
-    // Rebuilds one list from the enumerator; eRender goes with
-    // playbackDevices, eCapture with recordingDevices. Takes the lock. With no
-    // enumerator the list is left empty and nothing is printed.
-    void RefreshDevices(std::vector<AudioDevice>& list, EDataFlow flow);
+    // Rebuilds one list from the service; Flow::playback goes with
+    // playbackDevices, Flow::recording with recordingDevices. Takes the lock.
+    // With no service the list is left empty and nothing is printed.
+    void RefreshDevices(std::vector<AudioDevice>& list, Flow flow);
     // Both lists, playback then recording, as start-up and "Manual Refresh" do.
     void RefreshBothLists();
     // The user-interface thread, once per pass: rebuilds both lists when the
@@ -43,14 +47,23 @@ class AudioData {
     // recording, in that order. Takes the lock for the whole call, so id may
     // point into a record. Afterwards no reference into either list is valid:
     // a caller walking a list stops walking it.
-    void SetDefaultDevice(LPCWSTR id, ERole role);
+    void SetDefaultDevice(const std::string& id, Role role);
 };
+
+// Application start's audio steps, in order: the service (joining the
+// system's audio service, then creating ours), the listener and its
+// registration, the watch for a wake from sleep, the first fill of both
+// lists. Each failure prints its line and start goes on; without a service
+// the lists stay empty.
+void StartAudio(const std::shared_ptr<AudioData>& audio);
 
 // A record's per-frame readings and its writes. The caller holds the
 // model's lock while it uses the record. A record without the interface
 // reads 0.0 (not muted) and writes nothing; a failed read gives 0.0 (not
 // muted) and prints nothing. The volume may read above 1.0 where the system
 // allows boosting (the Linux sound server), never on Windows.
+bool HasVolume(const AudioDevice& device);
+bool HasMeter(const AudioDevice& device);
 float ReadPeak(const AudioDevice& device);
 float ReadVolume(const AudioDevice& device);
 bool ReadMute(const AudioDevice& device);

@@ -1,18 +1,21 @@
 // One audio endpoint as the model lists it.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/audio_endpoints.h"
 
 class AudioDevice {
   public:
-    IMMDevice* device = nullptr;
-    IAudioEndpointVolume* endpointVolume = nullptr;
-    IAudioMeterInformation* meter = nullptr;
-    std::wstring id;
+    // The endpoint's per-frame readings and writes; none for a record that
+    // stands for no endpoint.
+    std::unique_ptr<EndpointHandle> endpoint;
+    std::string id;    // UTF-8, exactly as the system gives it
     std::string name;  // UTF-8
-    DWORD state = 0;
+    uint32_t state = 0;
+    FormFactor formFactor = FormFactor::unknown;
     bool isDefaultConsole = false;
     bool isDefaultMultimedia = false;
     bool isDefaultCommunications = false;
@@ -20,15 +23,11 @@ class AudioDevice {
     AudioDevice() = default;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
-    AudioDevice(AudioDevice&& other) noexcept;
-    AudioDevice& operator=(AudioDevice&& other) noexcept;
-    ~AudioDevice();
-
-  private:
-    void ReleaseInterfaces();
+    AudioDevice(AudioDevice&&) noexcept = default;
+    AudioDevice& operator=(AudioDevice&&) noexcept = default;
 };
 
 // True when id is this record's endpoint id, compared whole and
-// case-sensitively. A null id, or a record whose id could not be read (empty),
-// matches nothing.
-bool MatchesId(const AudioDevice& device, LPCWSTR id);
+// case-sensitively. A record whose id could not be read (empty) matches
+// nothing.
+bool MatchesId(const AudioDevice& device, const std::string& id);

@@ -1,7 +1,5 @@
 #include "audio/device_cycle.h"
 
-#include "util/utf8.h"
-
 const AudioDevice* NextInCycle(const std::vector<AudioDevice>& devices,
                                const std::set<std::string>& leftOut) {
     const size_t count = devices.size();
@@ -18,8 +16,8 @@ const AudioDevice* NextInCycle(const std::vector<AudioDevice>& devices,
     for (size_t step = 0; step < count; ++step) {
         const AudioDevice& candidate = devices[(start + step) % count];
         if (&candidate == (current == count ? nullptr : &devices[current])) continue;
-        if (candidate.state != DEVICE_STATE_ACTIVE || candidate.id.empty()) continue;
-        if (leftOut.count(ToUtf8(candidate.id)) != 0) continue;
+        if (candidate.state != EndpointState::active || candidate.id.empty()) continue;
+        if (leftOut.count(candidate.id) != 0) continue;
         return &candidate;
     }
     return nullptr;

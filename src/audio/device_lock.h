@@ -10,14 +10,13 @@
 //    on the same thread. The loop stops after such a call: the rebuild has
 //    replaced the records it was walking.
 //
-// Deadlock freedom: the user-interface thread calls into the platform layer
-// while it holds the lock (readings, SetDefaultEndpoint, EnumAudioEndpoints)
-// and may wait there for the sound server. That is safe because the layer
-// delivers notifications from a thread of its own, never from the thread
-// whose replies the user-interface thread waits for, so a handler blocked on
-// this lock never holds up a reply. The model itself never waits for a
-// notification thread, and no handler calls into the layer while it holds
-// the lock.
+// Deadlock freedom: the user-interface thread calls into the audio service
+// while it holds the lock (readings, the default switch, a listing) and may
+// wait there for the system. That is safe because the service delivers
+// notices from a thread of its own, never from the thread whose replies the
+// user-interface thread waits for, so a handler blocked on this lock never
+// holds up a reply. The model itself never waits for a notification thread,
+// and no handler calls into the service while it holds the lock.
 #pragma once
 
 #include <mutex>

@@ -22,10 +22,10 @@ void SwitchToNext(ApplicationData& appData, std::vector<AudioDevice>& devices, c
     const AudioDevice* next = NextInCycle(devices, appData.hotkeys.leftOut);
     if (next == nullptr) return;
     // Copied: the switch rebuilds the list the record is in.
-    const std::wstring id = next->id;
+    const std::string id = next->id;
     const std::string name = next->name;
-    audio.SetDefaultDevice(id.c_str(), eConsole);
-    if (appData.hotkeys.communicationsFollow) audio.SetDefaultDevice(id.c_str(), eCommunications);
+    audio.SetDefaultDevice(id, Role::console);
+    if (appData.hotkeys.communicationsFollow) audio.SetDefaultDevice(id, Role::communications);
     AnnounceChange(appData, title, name);
 }
 
@@ -94,7 +94,7 @@ void RunHotkeyAction(HotkeyAction action, ApplicationData& appData) {
             SwitchToNext(appData, audio.recordingDevices, "Recording");
             break;
         case HotkeyAction::toggleMicrophoneMute:
-            ToggleDefaultMuteAndAnnounce(appData, eCapture);
+            ToggleDefaultMuteAndAnnounce(appData, Flow::recording);
             break;
         case HotkeyAction::showOrHideWindow:
             ShowOrHideWindow(appData.hotkeyState.window);
@@ -102,18 +102,18 @@ void RunHotkeyAction(HotkeyAction action, ApplicationData& appData) {
     }
 }
 
-void ToggleDefaultMuteAndAnnounce(ApplicationData& appData, EDataFlow flow) {
+void ToggleDefaultMuteAndAnnounce(ApplicationData& appData, Flow flow) {
     AudioData& audio = *appData.audioData;
     DeviceLockGuard guard(audio.lock);
     const std::vector<AudioDevice>& devices =
-        flow == eRender ? audio.playbackDevices : audio.recordingDevices;
+        flow == Flow::playback ? audio.playbackDevices : audio.recordingDevices;
     for (const AudioDevice& device : devices) {
-        if (!device.isDefaultConsole || device.state != DEVICE_STATE_ACTIVE) continue;
+        if (!device.isDefaultConsole || device.state != EndpointState::active) continue;
         const bool muted = !ReadMute(device);
         WriteMute(device, muted);
         // Read back: a write that failed has said so and changed nothing.
         if (ReadMute(device) != muted) return;
-        const std::string what = flow == eRender ? "Playback" : "Microphone";
+        const std::string what = flow == Flow::playback ? "Playback" : "Microphone";
         AnnounceChange(appData, what + (muted ? " muted" : " unmuted"), device.name);
         return;
     }

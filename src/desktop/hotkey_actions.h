@@ -22,7 +22,7 @@ void RunHotkeyAction(HotkeyAction action, ApplicationData& appData);
 
 // Mutes or unmutes the flow's default device (a hotkey, the tray icon) and
 // announces it: "Microphone muted", "Playback unmuted".
-void ToggleDefaultMuteAndAnnounce(ApplicationData& appData, EDataFlow flow);
+void ToggleDefaultMuteAndAnnounce(ApplicationData& appData, Flow flow);
 
 // A notification for a change made outside the window, if the settings want
 // one: "Playback: USB Headset".

@@ -29,7 +29,7 @@ void OnTrayActivate(DrawData& drawData) {
 }
 
 void OnTrayMiddleClick(ApplicationData& appData) {
-    ToggleDefaultMuteAndAnnounce(appData, eRender);
+    ToggleDefaultMuteAndAnnounce(appData, Flow::playback);
 }
 
 void OnTrayScroll(ApplicationData& appData, int steps) {

@@ -21,7 +21,7 @@
 #include "desktop/settings_file.h"
 #include "desktop/tray_actions.h"
 #include "desktop/window_behaviour.h"
-#include "platform/system.h"
+#include "platform/ui_messages.h"
 #include "platform/window_frame.h"
 #include "ui/device_window.h"
 #include "ui/fonts.h"

@@ -18,7 +18,6 @@
 #include "ui/hotkeys_editor.h"
 #include "ui/icons.h"
 #include "ui/interface_scale.h"
-#include "util/utf8.h"
 
 namespace {
 
@@ -139,8 +138,8 @@ bool MuteToggle(const std::string& key, const char* glyph) {
     return pressed;
 }
 
-const char* MuteGlyph(EDataFlow flow, bool muted) {
-    if (flow == eCapture) return muted ? microphoneMutedIcon.utf8 : microphoneIcon.utf8;
+const char* MuteGlyph(Flow flow, bool muted) {
+    if (flow == Flow::recording) return muted ? microphoneMutedIcon.utf8 : microphoneIcon.utf8;
     return muted ? speakerMutedIcon.utf8 : speakerIcon.utf8;
 }
 
@@ -195,7 +194,7 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
     const bool boosted = old > 1.0f;
     const float shown = ShownVolume(old);
     ImGui::SetNextItemWidth(width);
-    ImGui::PushID(device.device);
+    ImGui::PushID(device.endpoint.get());
     const ImGuiID id = ImGui::GetID("");
     const bool dragging = activeDrag.id == id && ImGui::GetActiveID() == id;
     float value = dragging ? activeDrag.level : shown;
@@ -230,7 +229,7 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
 
 // The mute toggle, then the meter under the volume slider in the rest of
 // the cell; both dimmed while muted.
-void DrawVolumeCell(const AudioDevice& device, EDataFlow flow, const std::string& key) {
+void DrawVolumeCell(const AudioDevice& device, Flow flow, const std::string& key) {
     const bool muted = ReadMute(device);
     ImGui::AlignTextToFramePadding();  // the glyph level with the slider's middle
     if (MuteToggle(key, MuteGlyph(flow, muted))) WriteMute(device, !muted);
@@ -249,7 +248,7 @@ bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::st
     if (device.isDefaultConsole) DrawDefaultMarker(Scaled(markerRadius), consoleMarkerColor);
     if (IconButton(consolePrefix, key, consoleIcon.utf8, !device.isDefaultConsole,
                    consoleTooltip)) {
-        audio.SetDefaultDevice(device.id.c_str(), eConsole);
+        audio.SetDefaultDevice(device.id, Role::console);
         return true;
     }
     ImGui::SameLine();
@@ -257,16 +256,16 @@ bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::st
         DrawDefaultMarker(Scaled(markerRadius), communicationsMarkerColor);
     if (IconButton(communicationsPrefix, key, communicationsIcon.utf8,
                    !device.isDefaultCommunications, communicationsTooltip)) {
-        audio.SetDefaultDevice(device.id.c_str(), eCommunications);
+        audio.SetDefaultDevice(device.id, Role::communications);
         return true;
     }
     return false;
 }
 
 // True when the row switched a default, which ends the row loop.
-bool DrawRow(ApplicationData& appData, const AudioDevice& device, EDataFlow flow) {
-    const std::string key = ToUtf8(device.id);
-    const bool active = device.state == DEVICE_STATE_ACTIVE;
+bool DrawRow(ApplicationData& appData, const AudioDevice& device, Flow flow) {
+    const std::string key = device.id;
+    const bool active = device.state == EndpointState::active;
     if (!active && !appData.showDisabledDevices) return false;
 
     ImGui::PushStyleColor(ImGuiCol_Text, active ? activeTextColor : inactiveTextColor);
@@ -291,12 +290,13 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     // The rows are read in place while the notification threads may edit the
     // list, so the lock is held for the whole loop; it is recursive, which lets
     // SetDefaultDevice take it again when a row's button is clicked.
-    const EDataFlow flow = &devices == &appData.audioData->recordingDevices ? eCapture : eRender;
+    const Flow flow =
+        &devices == &appData.audioData->recordingDevices ? Flow::recording : Flow::playback;
     DeviceLockGuard guard(appData.audioData->lock);
     std::vector<const AudioDevice*> shown;
     shown.reserve(devices.size());
     for (const AudioDevice& device : devices) {
-        if (device.state == DEVICE_STATE_ACTIVE || appData.showDisabledDevices) {
+        if (device.state == EndpointState::active || appData.showDisabledDevices) {
             shown.push_back(&device);
         }
     }

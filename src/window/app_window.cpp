@@ -13,7 +13,8 @@
 
 #include "platform/environment.h"
 #include "platform/free_memory.h"
-#include "platform/system.h"
+#include "platform/frame_wake.h"
+#include "platform/ui_messages.h"
 #include "window/font_texture.h"
 #include "window/frame_rendering.h"
 #include "window/frame_snapshot.h"

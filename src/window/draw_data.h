@@ -3,7 +3,6 @@
 // ImDrawData, the draw lists of one frame that the host renders.
 #pragma once
 
-#include "platform/system.h"
 
 struct GLFWwindow;
 

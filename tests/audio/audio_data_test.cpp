@@ -6,24 +6,22 @@ namespace {
 
 using AudioDataTest = ModelTest;
 
-// The enumerator and the listener go first, then the recording records, then
-// the playback records.
+// The service goes first (it held the listener), then the listener, then
+// the recording records, then the playback records.
 TEST_F(AudioDataTest, TheModelReleasesInItsOrder) {
-    system.AddEndpoint(eRender, Endpoint(L"speakers"));
-    system.AddEndpoint(eCapture, Endpoint(L"mic"));
+    system.AddEndpoint(Flow::playback, Endpoint("speakers"));
+    system.AddEndpoint(Flow::recording, Endpoint("mic"));
     RefreshBoth();
-    auto* listener = new AudioNotificationListener(nullptr);
-    listener->AddRef();  // ours, to see the model drop its reference
+    auto listener = std::make_shared<AudioNotificationListener>(nullptr);
     data->listener = listener;
+    ASSERT_EQ(data->endpoints->Listen(listener), 0);
     system.ClearLog();
 
     data.reset();
 
-    EXPECT_EQ(
-        system.FinalReleases(),
-        (std::vector<std::wstring>{L"enumerator", L"volume mic", L"meter mic", L"device mic",
-                                   L"volume speakers", L"meter speakers", L"device speakers"}));
-    EXPECT_EQ(listener->Release(), 0u);
+    EXPECT_EQ(system.FinalReleases(),
+              (std::vector<std::string>{"endpoint mic", "endpoint speakers"}));
+    EXPECT_EQ(listener.use_count(), 1);    // neither the service nor the model holds it
     data = std::make_shared<AudioData>();  // for the fixture's own check
 }
 

@@ -7,12 +7,12 @@ namespace {
 class AudioDeviceTest : public ModelTest {
   protected:
     // A record as a rebuild makes it, alone, with the log cleared.
-    AudioDevice Record(const std::wstring& id, const EndpointFaults& faults = {}) {
+    AudioDevice Record(const std::string& id, const EndpointFaults& faults = {}) {
         FakeEndpoint endpoint = Endpoint(id);
         endpoint.faults = faults;
-        system.AddEndpoint(eRender, endpoint);
-        system.SetDefault(eRender, eMultimedia, id);
-        data->RefreshDevices(data->playbackDevices, eRender);
+        system.AddEndpoint(Flow::playback, endpoint);
+        system.SetDefault(Flow::playback, Role::multimedia, id);
+        data->RefreshDevices(data->playbackDevices, Flow::playback);
         system.RemoveEndpoint(id);
         AudioDevice record;
         for (AudioDevice& device : data->playbackDevices) {
@@ -24,71 +24,52 @@ class AudioDeviceTest : public ModelTest {
     }
 };
 
-TEST_F(AudioDeviceTest, MovingIntoANewRecordHandsOverTheReferences) {
-    AudioDevice source = Record(L"a");
-    IMMDevice* device = source.device;
-    IAudioEndpointVolume* volume = source.endpointVolume;
-    IAudioMeterInformation* meter = source.meter;
+TEST_F(AudioDeviceTest, MovingIntoANewRecordHandsOverTheEndpoint) {
+    AudioDevice source = Record("a");
+    EndpointHandle* endpoint = source.endpoint.get();
 
     AudioDevice moved(std::move(source));
 
-    EXPECT_EQ(source.device, nullptr);
-    EXPECT_EQ(source.endpointVolume, nullptr);
-    EXPECT_EQ(source.meter, nullptr);
-    EXPECT_EQ(moved.device, device);
-    EXPECT_EQ(moved.endpointVolume, volume);
-    EXPECT_EQ(moved.meter, meter);
-    EXPECT_EQ(moved.id, L"a");
+    EXPECT_EQ(source.endpoint, nullptr);
+    EXPECT_EQ(moved.endpoint.get(), endpoint);
+    EXPECT_EQ(moved.id, "a");
     EXPECT_EQ(moved.name, "Name a");
-    EXPECT_EQ(moved.state, DWORD{DEVICE_STATE_ACTIVE});
+    EXPECT_EQ(moved.state, uint32_t{EndpointState::active});
     EXPECT_EQ(Flags(moved), "-M-");
     EXPECT_TRUE(system.FinalReleases().empty());
 }
 
 TEST_F(AudioDeviceTest, MovingOntoARecordReleasesWhatItHeldFirst) {
-    AudioDevice destination = Record(L"old");
-    AudioDevice source = Record(L"new");
-    IMMDevice* device = source.device;
+    AudioDevice destination = Record("old");
+    AudioDevice source = Record("new");
+    EndpointHandle* endpoint = source.endpoint.get();
 
     destination = std::move(source);
 
-    EXPECT_EQ(system.FinalReleases(),
-              (std::vector<std::wstring>{L"volume old", L"meter old", L"device old"}));
-    EXPECT_EQ(destination.device, device);
-    EXPECT_EQ(destination.id, L"new");
-    EXPECT_EQ(source.device, nullptr);
-    EXPECT_EQ(source.endpointVolume, nullptr);
-    EXPECT_EQ(source.meter, nullptr);
+    EXPECT_EQ(system.FinalReleases(), (std::vector<std::string>{"endpoint old"}));
+    EXPECT_EQ(destination.endpoint.get(), endpoint);
+    EXPECT_EQ(destination.id, "new");
+    EXPECT_EQ(source.endpoint, nullptr);
 }
 
-struct ReleaseCase {
-    const char* label;
-    HRESULT volumeActivation;
-    HRESULT meterActivation;
-    std::vector<std::wstring> releases;
-};
-
-class RecordReleaseTest : public AudioDeviceTest,
-                          public testing::WithParamInterface<ReleaseCase> {};
-
-TEST_P(RecordReleaseTest, DestroyingReleasesVolumeThenMeterThenDeviceWhenPresent) {
-    EndpointFaults faults;
-    faults.activateVolume = GetParam().volumeActivation;
-    faults.activateMeter = GetParam().meterActivation;
-    {
-        testing::internal::CaptureStdout();  // the activation failures' lines
-        AudioDevice record = Record(L"a", faults);
-        testing::internal::GetCapturedStdout();
+// A record keeps its endpoint whatever of its controls could not be had,
+// and lets it go once.
+TEST_F(AudioDeviceTest, DestroyingReleasesTheEndpointOnceWhateverItLacks) {
+    for (auto [volume, meter] :
+         {std::pair{0, 0}, {failCode, 0}, {0, failCode}, {failCode, failCode}}) {
+        EndpointFaults faults;
+        faults.activateVolume = volume;
+        faults.activateMeter = meter;
+        {
+            testing::internal::CaptureStdout();  // the activation failures' lines
+            AudioDevice record = Record("a", faults);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(HasVolume(record), volume == 0);
+            EXPECT_EQ(HasMeter(record), meter == 0);
+        }
+        EXPECT_EQ(system.FinalReleases(), (std::vector<std::string>{"endpoint a"}));
+        system.ClearLog();
     }
-    EXPECT_EQ(system.FinalReleases(), GetParam().releases);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Interfaces, RecordReleaseTest,
-    testing::Values(ReleaseCase{"all", S_OK, S_OK, {L"volume a", L"meter a", L"device a"}},
-                    ReleaseCase{"no_volume", E_FAIL, S_OK, {L"meter a", L"device a"}},
-                    ReleaseCase{"no_meter", S_OK, E_FAIL, {L"volume a", L"device a"}},
-                    ReleaseCase{"device_only", E_FAIL, E_FAIL, {L"device a"}}),
-    [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -16,13 +16,13 @@ std::vector<AudioDevice> List(const std::string& text) {
         std::string word = text.substr(start, end - start);
         start = end + 1;
         AudioDevice device;
-        device.state = DEVICE_STATE_ACTIVE;
+        device.state = EndpointState::active;
         for (;;) {
             const char mark = word.back();
             if (mark == '*') {
                 device.isDefaultConsole = true;
             } else if (mark == '!') {
-                device.state = DEVICE_STATE_DISABLED;
+                device.state = EndpointState::disabled;
             } else if (mark == '?') {
                 word = "";
                 break;
@@ -31,7 +31,7 @@ std::vector<AudioDevice> List(const std::string& text) {
             }
             word.pop_back();
         }
-        device.id = std::wstring(word.begin(), word.end());
+        device.id = std::string(word.begin(), word.end());
         devices.push_back(std::move(device));
     }
     return devices;

@@ -13,10 +13,10 @@
 #include "audio/audio_notification_listener.h"
 #include "support/fake_audio_system.h"
 
-inline FakeEndpoint Endpoint(const std::wstring& id, DWORD state = DEVICE_STATE_ACTIVE) {
+inline FakeEndpoint Endpoint(const std::string& id, uint32_t state = EndpointState::active) {
     FakeEndpoint endpoint;
     endpoint.id = id;
-    endpoint.name = L"Name " + id;
+    endpoint.name = "Name " + id;
     endpoint.state = state;
     return endpoint;
 }
@@ -56,25 +56,26 @@ inline std::string SummaryById(const std::vector<AudioDevice>& list) {
 
 class ModelTest : public testing::Test {
   protected:
-    ModelTest() { data->enumerator = system.CreateEnumerator(); }
+    ModelTest() { data->endpoints = system.NewService(); }
 
     // Breaks the listener's hold on the model so that everything handed out
     // can be seen to come back.
     void TearDown() override {
-        if (data->listener != nullptr) std::exchange(data->listener, nullptr)->Release();
+        if (data->endpoints != nullptr) data->endpoints->StopListening();
+        data->listener.reset();
         data.reset();
         EXPECT_EQ(system.LiveObjects(), 0);
     }
 
     // Registers a listener the way application start does.
     void Listen() {
-        data->listener = new AudioNotificationListener(data);
-        ASSERT_EQ(data->enumerator->RegisterEndpointNotificationCallback(data->listener), S_OK);
+        data->listener = std::make_shared<AudioNotificationListener>(data);
+        ASSERT_EQ(data->endpoints->Listen(data->listener), 0);
     }
 
     void RefreshBoth() {
-        data->RefreshDevices(data->playbackDevices, eRender);
-        data->RefreshDevices(data->recordingDevices, eCapture);
+        data->RefreshDevices(data->playbackDevices, Flow::playback);
+        data->RefreshDevices(data->recordingDevices, Flow::recording);
     }
 
     FakeAudioSystem system;

@@ -21,15 +21,15 @@ constexpr int notificationsPerThread = 2000;
 constexpr int uiPasses = 300;
 constexpr auto deadlockBound = std::chrono::minutes(2);
 
-const std::wstring playbackIds[] = {L"p0", L"p1", L"p2", L"p3", L"p4", L"p5", L"p6", L"p7"};
-const std::wstring recordingIds[] = {L"r0", L"r1", L"r2", L"r3"};
+const std::string playbackIds[] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"};
+const std::string recordingIds[] = {"r0", "r1", "r2", "r3"};
 
 class ModelThreadsTest : public ModelTest {
   protected:
     void SetUp() override {
-        for (const auto& id : playbackIds) system.AddEndpoint(eRender, Endpoint(id));
-        for (const auto& id : recordingIds) system.AddEndpoint(eCapture, Endpoint(id));
-        system.AddEndpoint(eRender, Endpoint(L"off", DEVICE_STATE_DISABLED));
+        for (const auto& id : playbackIds) system.AddEndpoint(Flow::playback, Endpoint(id));
+        for (const auto& id : recordingIds) system.AddEndpoint(Flow::recording, Endpoint(id));
+        system.AddEndpoint(Flow::playback, Endpoint("off", EndpointState::disabled));
         Listen();
         RefreshBoth();
     }
@@ -37,11 +37,11 @@ class ModelThreadsTest : public ModelTest {
     // What the audio service might say at any moment.
     void Notify(std::minstd_rand& random) {
         const bool capture = random() % 3 == 0;
-        const std::wstring& id = capture ? recordingIds[random() % 4] : playbackIds[random() % 8];
+        const std::string& id = capture ? recordingIds[random() % 4] : playbackIds[random() % 8];
         switch (random() % 4) {
             case 0: {
-                const DWORD states[] = {DEVICE_STATE_ACTIVE, DEVICE_STATE_DISABLED,
-                                        DEVICE_STATE_NOTPRESENT, DEVICE_STATE_UNPLUGGED};
+                const uint32_t states[] = {EndpointState::active, EndpointState::disabled,
+                                           EndpointState::notPresent, EndpointState::unplugged};
                 system.NotifyStateChanged(id, states[random() % 4]);
                 break;
             }
@@ -49,9 +49,9 @@ class ModelThreadsTest : public ModelTest {
                 system.NotifyRemoved(id);
                 break;
             case 2:
-                system.NotifyDefaultChanged(capture ? eCapture : eRender,
-                                            static_cast<ERole>(random() % 3),
-                                            random() % 5 == 0 ? nullptr : id.c_str());
+                system.NotifyDefaultChanged(
+                    capture ? Flow::recording : Flow::playback, static_cast<Role>(random() % 3),
+                    random() % 5 == 0 ? std::nullopt : std::optional<std::string>(id));
                 break;
             default:
                 system.NotifyAdded(id);
@@ -68,15 +68,15 @@ class ModelThreadsTest : public ModelTest {
             const std::string before = Summary(*list);
             bool switched = false;
             for (const AudioDevice& device : *list) {
-                if (device.state == DEVICE_STATE_ACTIVE) {
+                if (device.state == EndpointState::active) {
                     const float volume = ReadVolume(device);
                     ReadPeak(device);
                     if (VolumeChanged(volume, 0.5f)) WriteVolume(device, 0.5f);
                 }
                 std::this_thread::yield();  // give the notifiers their chance
                 if (pass % 7 == 0 && !device.isDefaultConsole) {
-                    data->SetDefaultDevice(device.id.c_str(),
-                                           pass % 2 ? eConsole : eCommunications);
+                    data->SetDefaultDevice(device.id,
+                                           pass % 2 ? Role::console : Role::communications);
                     switched = true;
                     break;
                 }

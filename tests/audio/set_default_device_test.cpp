@@ -7,11 +7,11 @@ namespace {
 class SetDefaultDeviceTest : public ModelTest {
   protected:
     void SetUp() override {
-        for (const wchar_t* id : {L"a", L"b"}) system.AddEndpoint(eRender, Endpoint(id));
-        for (const wchar_t* id : {L"m", L"n"}) system.AddEndpoint(eCapture, Endpoint(id));
-        for (ERole role : {eConsole, eMultimedia, eCommunications}) {
-            system.SetDefault(eRender, role, L"a");
-            system.SetDefault(eCapture, role, L"m");
+        for (const char* id : {"a", "b"}) system.AddEndpoint(Flow::playback, Endpoint(id));
+        for (const char* id : {"m", "n"}) system.AddEndpoint(Flow::recording, Endpoint(id));
+        for (Role role : {Role::console, Role::multimedia, Role::communications}) {
+            system.SetDefault(Flow::playback, role, "a");
+            system.SetDefault(Flow::recording, role, "m");
         }
         RefreshBoth();
         system.ClearLog();
@@ -19,7 +19,7 @@ class SetDefaultDeviceTest : public ModelTest {
 
     // Switches with the id as the table hands it over: a pointer into the
     // record, which the rebuild frees.
-    std::string Switch(const std::wstring& id, ERole role) {
+    std::string Switch(const std::string& id, Role role) {
         const AudioDevice* record = nullptr;
         for (auto* list : {&data->playbackDevices, &data->recordingDevices}) {
             for (const AudioDevice& device : *list) {
@@ -28,29 +28,29 @@ class SetDefaultDeviceTest : public ModelTest {
         }
         EXPECT_NE(record, nullptr);
         testing::internal::CaptureStdout();
-        data->SetDefaultDevice(record->id.c_str(), role);
+        data->SetDefaultDevice(record->id, role);
         return testing::internal::GetCapturedStdout();
     }
 };
 
 TEST_F(SetDefaultDeviceTest, FailedCreationPrintsItsLineAndRebuildsNothing) {
-    system.FailPolicyConfigCreation(REGDB_E_CLASSNOTREG);
-    const IMMDevice* speakers = data->playbackDevices[0].device;
-    const IMMDevice* mic = data->recordingDevices[0].device;
+    system.FailSwitchCreation(classNotRegistered);
+    const EndpointHandle* speakers = data->playbackDevices[0].endpoint.get();
+    const EndpointHandle* mic = data->recordingDevices[0].endpoint.get();
 
-    EXPECT_EQ(Switch(L"b", eConsole), "Failed to set default audio device: 80040154\n");
+    EXPECT_EQ(Switch("b", Role::console), "Failed to set default audio device: 80040154\n");
 
     EXPECT_TRUE(system.Enumerations().empty());
     EXPECT_TRUE(system.DefaultSwitches().empty());
-    EXPECT_EQ(data->playbackDevices[0].device, speakers);
-    EXPECT_EQ(data->recordingDevices[0].device, mic);
+    EXPECT_EQ(data->playbackDevices[0].endpoint.get(), speakers);
+    EXPECT_EQ(data->recordingDevices[0].endpoint.get(), mic);
     EXPECT_EQ(SummaryById(data->playbackDevices), "a:1:CMX b:1:---");
 }
 
 struct SwitchCase {
     const char* label;
-    std::wstring id;
-    ERole role;
+    std::string id;
+    Role role;
     const char* playback;
     const char* recording;
 };
@@ -64,25 +64,27 @@ TEST_P(DefaultSwitchTest, PassesIdAndRoleThenRebuildsPlaybackThenRecording) {
     ASSERT_EQ(system.DefaultSwitches().size(), 1u);
     EXPECT_EQ(system.DefaultSwitches()[0].id, c.id);
     EXPECT_EQ(system.DefaultSwitches()[0].role, c.role);
-    EXPECT_EQ(system.Enumerations(), (std::vector<EDataFlow>{eRender, eCapture}));
+    EXPECT_EQ(system.Enumerations(), (std::vector<Flow>{Flow::playback, Flow::recording}));
     EXPECT_EQ(SummaryById(data->playbackDevices), c.playback);
     EXPECT_EQ(SummaryById(data->recordingDevices), c.recording);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switches, DefaultSwitchTest,
-    testing::Values(
-        SwitchCase{"device", L"b", eConsole, "a:1:-MX b:1:C--", "m:1:CMX n:1:---"},
-        SwitchCase{"communications", L"b", eCommunications, "a:1:CM- b:1:--X", "m:1:CMX n:1:---"},
-        SwitchCase{"multimedia_capture", L"n", eMultimedia, "a:1:CMX b:1:---", "m:1:C-X n:1:-M-"},
-        SwitchCase{"already_default", L"a", eConsole, "a:1:CMX b:1:---", "m:1:CMX n:1:---"}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Switches, DefaultSwitchTest,
+                         testing::Values(SwitchCase{"device", "b", Role::console, "a:1:-MX b:1:C--",
+                                                    "m:1:CMX n:1:---"},
+                                         SwitchCase{"communications", "b", Role::communications,
+                                                    "a:1:CM- b:1:--X", "m:1:CMX n:1:---"},
+                                         SwitchCase{"multimedia_capture", "n", Role::multimedia,
+                                                    "a:1:CMX b:1:---", "m:1:C-X n:1:-M-"},
+                                         SwitchCase{"already_default", "a", Role::console,
+                                                    "a:1:CMX b:1:---", "m:1:CMX n:1:---"}),
+                         [](const auto& info) { return info.param.label; });
 
 TEST_F(SetDefaultDeviceTest, FailedSwitchPrintsNothingAndStillRebuildsBoth) {
-    system.FailSetDefaultEndpoint(E_FAIL);
-    EXPECT_EQ(Switch(L"b", eConsole), "");
+    system.FailSwitch(failCode);
+    EXPECT_EQ(Switch("b", Role::console), "");
     EXPECT_EQ(system.DefaultSwitches().size(), 1u);
-    EXPECT_EQ(system.Enumerations(), (std::vector<EDataFlow>{eRender, eCapture}));
+    EXPECT_EQ(system.Enumerations(), (std::vector<Flow>{Flow::playback, Flow::recording}));
     EXPECT_EQ(SummaryById(data->playbackDevices), "a:1:CMX b:1:---");
 }
 

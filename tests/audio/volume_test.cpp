@@ -32,13 +32,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, VolumeChangedTest,
 class RecordVolumeTest : public ModelTest {
   protected:
     const AudioDevice& Record(const EndpointFaults& faults = {}) {
-        FakeEndpoint endpoint = Endpoint(L"a");
+        FakeEndpoint endpoint = Endpoint("a");
         endpoint.volume = 0.25f;
         endpoint.peak = 0.75f;
         endpoint.faults = faults;
-        system.AddEndpoint(eRender, endpoint);
+        system.AddEndpoint(Flow::playback, endpoint);
         testing::internal::CaptureStdout();  // activation failures print here
-        data->RefreshDevices(data->playbackDevices, eRender);
+        data->RefreshDevices(data->playbackDevices, Flow::playback);
         testing::internal::GetCapturedStdout();
         return data->playbackDevices.at(0);
     }
@@ -46,7 +46,7 @@ class RecordVolumeTest : public ModelTest {
 
 struct ReadingCase {
     const char* label;
-    HRESULT EndpointFaults::*call;
+    AudioResult EndpointFaults::*call;
     float peak;
     float volume;
 };
@@ -55,7 +55,7 @@ class ReadingTest : public RecordVolumeTest, public testing::WithParamInterface<
 
 TEST_P(ReadingTest, ReadsTheSystemsLevelsOrZeroSilently) {
     EndpointFaults faults;
-    if (GetParam().call != nullptr) faults.*GetParam().call = E_FAIL;
+    if (GetParam().call != nullptr) faults.*GetParam().call = failCode;
     const AudioDevice& record = Record(faults);
     testing::internal::CaptureStdout();
     EXPECT_EQ(ReadPeak(record), GetParam().peak);
@@ -74,15 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class VolumeWriteTest : public RecordVolumeTest, public testing::WithParamInterface<float> {};
 
-TEST_P(VolumeWriteTest, WritesTheLevelWithoutAnEventContext) {
+TEST_P(VolumeWriteTest, WritesTheLevel) {
     const AudioDevice& record = Record();
     testing::internal::CaptureStdout();
     WriteVolume(record, GetParam());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_EQ(system.VolumeWrites().size(), 1u);
-    EXPECT_EQ(system.VolumeWrites()[0].id, L"a");
+    EXPECT_EQ(system.VolumeWrites()[0].id, "a");
     EXPECT_EQ(system.VolumeWrites()[0].level, GetParam());
-    EXPECT_TRUE(system.VolumeWrites()[0].nullContext);
     EXPECT_EQ(ReadVolume(record), GetParam());
 }
 
@@ -90,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, VolumeWriteTest, testing::Values(0.0f, 0.6f, 1.
 
 TEST_F(RecordVolumeTest, FailedWritePrintsItsLine) {
     EndpointFaults faults;
-    faults.writeVolume = E_ACCESSDENIED;
+    faults.writeVolume = accessDenied;
     const AudioDevice& record = Record(faults);
     testing::internal::CaptureStdout();
     WriteVolume(record, 0.5f);
@@ -100,7 +99,7 @@ TEST_F(RecordVolumeTest, FailedWritePrintsItsLine) {
 
 TEST_F(RecordVolumeTest, WithoutAVolumeInterfaceNothingIsWritten) {
     EndpointFaults faults;
-    faults.activateVolume = E_FAIL;
+    faults.activateVolume = failCode;
     const AudioDevice& record = Record(faults);
     testing::internal::CaptureStdout();
     WriteVolume(record, 0.5f);

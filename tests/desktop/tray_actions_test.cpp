@@ -99,17 +99,17 @@ class TrayIconRules : public TrayActions {
   protected:
     void SetUp() override {
         TrayActions::SetUp();
-        for (const std::wstring& id : {speakers, headphones, microphone}) {
+        for (const std::string& id : {speakers, headphones, microphone}) {
             FakeEndpoint endpoint;
             endpoint.id = id;
             endpoint.name = id;
             endpoint.volume = 0.5f;
-            system.AddEndpoint(id == microphone ? eCapture : eRender, endpoint);
+            system.AddEndpoint(id == microphone ? Flow::recording : Flow::playback, endpoint);
         }
-        system.SetDefault(eRender, eConsole, speakers);
-        system.SetDefault(eCapture, eConsole, microphone);
+        system.SetDefault(Flow::playback, Role::console, speakers);
+        system.SetDefault(Flow::recording, Role::console, microphone);
         AudioData& audio = *appData.audioData;
-        audio.enumerator = system.CreateEnumerator();
+        audio.endpoints = system.NewService();
         audio.RefreshBothLists();
         system.ClearLog();
     }
@@ -119,9 +119,9 @@ class TrayIconRules : public TrayActions {
         TrayActions::TearDown();
     }
 
-    const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
-    const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
-    const std::wstring microphone = L"{0.0.1.00000000}.{microphone}";
+    const std::string speakers = "{0.0.0.00000000}.{speakers}";
+    const std::string headphones = "{0.0.0.00000000}.{headphones}";
+    const std::string microphone = "{0.0.1.00000000}.{microphone}";
     FakeAudioSystem system;
 };
 

@@ -17,7 +17,7 @@
 #include "desktop/application_data.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
-#include "platform/system.h"
+#include "platform/ui_messages.h"
 #include "platform/window_style.h"
 #include "sni_watcher.h"
 #include "tray_item_client.h"

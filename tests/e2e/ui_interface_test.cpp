@@ -31,10 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* consoleGlyph = "\xEE\xBE\x82";
 
-std::wstring Wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
 // The interface drawn headless with endpoints named as on the server.
 struct Replica {
     InterfaceScene scene;
@@ -42,9 +38,8 @@ struct Replica {
 
     Replica(const std::vector<std::string>& sinks, const std::vector<std::string>& sources,
             float heightLimit = FLT_MAX) {
-        for (const std::string& name : sinks) scene.Add(eRender, Wide("sink " + name), Wide(name));
-        for (const std::string& name : sources)
-            scene.Add(eCapture, Wide("source " + name), Wide(name));
+        for (const std::string& name : sinks) scene.Add(Flow::playback, "sink " + name, name);
+        for (const std::string& name : sources) scene.Add(Flow::recording, "source " + name, name);
         scene.heightLimit = heightLimit;
         scene.Refresh();
         scene.ui.Settle();
@@ -66,18 +61,19 @@ struct Replica {
     }
     ImGuiID TableId(const char* window) const { return HeadlessUi::Id(window, {"DeviceTable"}); }
     ImRect Slider(const char* window, size_t row) {
-        const ImGuiID pushed = HeadlessUi::PointerId(TableId(window), List(window)[row].device);
+        const ImGuiID pushed =
+            HeadlessUi::PointerId(TableId(window), List(window)[row].endpoint.get());
         return scene.ui.Locate(window, HeadlessUi::Id(pushed, ""));
     }
     ImGuiID ConsoleButtonId(const char* window, size_t row) const {
-        const std::string idText = "bn_d_" + ToUtf8(List(window)[row].id);
+        const std::string idText = "bn_d_" + List(window)[row].id;
         return HeadlessUi::Id(HeadlessUi::Id(TableId(window), idText.c_str()), consoleGlyph);
     }
     ImRect ConsoleButton(const char* window, size_t row) {
         return scene.ui.Locate(window, ConsoleButtonId(window, row));
     }
     ImRect MuteToggle(const char* window, size_t row) {
-        const std::string idText = "bn_m_" + ToUtf8(List(window)[row].id);
+        const std::string idText = "bn_m_" + List(window)[row].id;
         return scene.ui.Locate(
             window, HeadlessUi::Id(HeadlessUi::Id(TableId(window), idText.c_str()), "###mute"));
     }
@@ -431,9 +427,9 @@ TEST_F(Interface, TabAndSpaceMakeASinkTheDefault) {
     // (no tab stops) included.
     const size_t defaultRow = RowOf(match, std::stoul(defaultSink.substr(9)) - 1);
     ASSERT_LT(defaultRow, match.size());
-    const std::wstring defaultId = replica.List(playbackWindow)[defaultRow].id;
-    replica.scene.system.SetDefault(eRender, eConsole, defaultId);
-    replica.scene.system.SetDefault(eRender, eCommunications, defaultId);
+    const std::string defaultId = replica.List(playbackWindow)[defaultRow].id;
+    replica.scene.system.SetDefault(Flow::playback, Role::console, defaultId);
+    replica.scene.system.SetDefault(Flow::playback, Role::communications, defaultId);
     replica.scene.Refresh();
     const int tabs = replica.TabsTo(replica.ConsoleButtonId(playbackWindow, row));
     ASSERT_GT(tabs, 0);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/power_events.h"
-#include "platform/system.h"
+#include "platform/ui_messages.h"
 #include "pulse_test_support.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// The thread that delivers endpoint notifications: order, the references it
-// holds, and the last reference to the layer dropped from inside a handler.
+// The thread that delivers endpoint notices: order, the share of the
+// listener it holds, and the last share of the service dropped from inside a
+// notice.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,39 +16,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Counts what it is told; may run a hook from inside a handler.
-class CountingClient : public IMMNotificationClient {
+// Counts what it is told; may run a hook from inside a notice.
+class CountingListener : public AudioEndpointListener {
   public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
+    void OnStateChanged(const std::string& id, uint32_t) override { Seen(id); }
+    void OnEndpointAdded(const std::string& id) override { Seen(id); }
+    void OnEndpointRemoved(const std::string& id) override { Seen(id); }
+    void OnDefaultChanged(Flow, Role, const std::optional<std::string>& id) override {
+        Seen(id.value_or("(none)"));
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR id, DWORD) override { return Seen(id); }
-    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR id) override { return Seen(id); }
-    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR id) override { return Seen(id); }
-    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow, ERole, LPCWSTR id) override {
-        return Seen(id != nullptr ? id : L"(none)");
-    }
-    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR id, const PROPERTYKEY) override {
-        return Seen(id);
-    }
+    void OnNameChanged(const std::string& id) override { Seen(id); }
+    void OnVolumeChanged(const std::string& id) override { Seen(id); }
 
     bool WaitForCount(size_t count) {
         std::unique_lock<std::mutex> lock(mutex);
         return arrived.wait_for(lock, 5s, [&] { return seen.size() >= count; });
     }
-    std::vector<std::wstring> Seen() {
+    std::vector<std::string> Seen() {
         std::lock_guard<std::mutex> lock(mutex);
         return seen;
     }
 
-    std::atomic<int> references{1};
-    std::function<void()> onFirst;  // runs inside the first handler
+    std::function<void()> onFirst;  // runs inside the first notice
 
   private:
-    HRESULT Seen(LPCWSTR id) {
+    void Seen(const std::string& id) {
         bool first;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -56,88 +49,81 @@ class CountingClient : public IMMNotificationClient {
         }
         if (first && onFirst) onFirst();
         arrived.notify_all();
-        return S_OK;
     }
 
     std::mutex mutex;
     std::condition_variable arrived;
-    std::vector<std::wstring> seen;
+    std::vector<std::string> seen;
 };
 
-std::vector<EndpointEvent> Events(std::initializer_list<const wchar_t*> ids) {
+std::vector<EndpointEvent> Events(std::initializer_list<const char*> ids) {
     std::vector<EndpointEvent> events;
-    for (const wchar_t* id : ids) events.push_back({EndpointEvent::Kind::added, id});
+    for (const char* id : ids) events.push_back({EndpointEvent::Kind::added, id});
     return events;
 }
 
-TEST(PulseDispatcherTest, DeliversInOrderToEveryClientFromAThreadOfItsOwn) {
-    CountingClient first, second;
+TEST(PulseDispatcherTest, DeliversInOrderFromAThreadOfItsOwn) {
+    auto listener = std::make_shared<CountingListener>();
     std::thread::id deliveredOn;
-    first.onFirst = [&] { deliveredOn = std::this_thread::get_id(); };
+    listener->onFirst = [&] { deliveredOn = std::this_thread::get_id(); };
     {
         NotificationDispatcher dispatcher;
-        ASSERT_EQ(dispatcher.Register(&first), S_OK);
-        ASSERT_EQ(dispatcher.Register(&second), S_OK);
-        EXPECT_EQ(first.references, 2);
+        dispatcher.Listen(listener);
+        EXPECT_EQ(listener.use_count(), 2);
         // Posted from two threads in turn, as the main loop posts batch after batch.
-        std::thread([&] { dispatcher.Post(Events({L"a", L"b"})); }).join();
-        dispatcher.Post(Events({L"c"}));
-        ASSERT_TRUE(first.WaitForCount(3));
-        ASSERT_TRUE(second.WaitForCount(3));
+        std::thread([&] { dispatcher.Post(Events({"a", "b"})); }).join();
+        dispatcher.Post(Events({"c"}));
+        ASSERT_TRUE(listener->WaitForCount(3));
     }
-    const std::vector<std::wstring> order{L"a", L"b", L"c"};
-    EXPECT_EQ(first.Seen(), order);
-    EXPECT_EQ(second.Seen(), order);
+    EXPECT_EQ(listener->Seen(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_NE(deliveredOn, std::this_thread::get_id());
-    // The dispatcher's end lets go of every client.
-    EXPECT_EQ(first.references, 1);
-    EXPECT_EQ(second.references, 1);
+    // The dispatcher's end lets go of the listener.
+    EXPECT_EQ(listener.use_count(), 1);
 }
 
-TEST(PulseDispatcherTest, HoldsAClientThroughADeliveryThatOutlastsItsUnregistration) {
-    CountingClient client;
+TEST(PulseDispatcherTest, HoldsTheListenerThroughANoticeThatOutlastsItsStop) {
+    auto listener = std::make_shared<CountingListener>();
     NotificationDispatcher dispatcher;
-    ASSERT_EQ(dispatcher.Register(&client), S_OK);
+    dispatcher.Listen(listener);
     std::mutex gate;
     std::unique_lock<std::mutex> closed(gate);
-    std::atomic<int> referencesInside{0};
-    client.onFirst = [&] {
-        referencesInside = client.references.load();
-        std::lock_guard<std::mutex> wait(gate);  // until the test has unregistered
+    std::atomic<long> sharesInside{0};
+    listener->onFirst = [&] {
+        sharesInside = listener.use_count();
+        std::lock_guard<std::mutex> wait(gate);  // until the test has stopped it
     };
-    dispatcher.Post(Events({L"a"}));
-    // Wait until the handler is running, then unregister under it.
-    for (int i = 0; i < 5000 && referencesInside == 0; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_NE(referencesInside, 0);
-    EXPECT_EQ(dispatcher.Unregister(&client), S_OK);
-    EXPECT_EQ(client.references, 2);  // still held by the running delivery
+    dispatcher.Post(Events({"a"}));
+    // Wait until the notice is running, then stop under it.
+    for (int i = 0; i < 5000 && sharesInside == 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_NE(sharesInside, 0);
+    dispatcher.Stop();
+    EXPECT_EQ(listener.use_count(), 2);  // still held by the running notice
     closed.unlock();
-    for (int i = 0; i < 5000 && client.references != 1; ++i) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(client.references, 1);
-    EXPECT_EQ(referencesInside, 3);
-    // Unregistered: nothing more arrives.
-    dispatcher.Post(Events({L"b"}));
-    EXPECT_EQ(client.Seen(), std::vector<std::wstring>{L"a"});
-    EXPECT_EQ(dispatcher.Unregister(&client), E_NOTFOUND);
+    for (int i = 0; i < 5000 && listener.use_count() != 1; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(listener.use_count(), 1);
+    EXPECT_EQ(sharesInside, 3);
+    // Stopped: nothing more arrives.
+    dispatcher.Post(Events({"b"}));
+    EXPECT_EQ(listener->Seen(), std::vector<std::string>{"a"});
 }
 
-TEST(PulseDispatcherTest, MayBeDestroyedFromInsideAHandler) {
-    CountingClient client;
+TEST(PulseDispatcherTest, MayBeDestroyedFromInsideANotice) {
+    auto listener = std::make_shared<CountingListener>();
     auto dispatcher = std::make_unique<NotificationDispatcher>();
     std::atomic<bool> destroyed{false};
-    // As when a handler drops the last reference to the layer.
-    client.onFirst = [&] {
+    // As when a notice drops the last share of the service.
+    listener->onFirst = [&] {
         dispatcher.reset();
         destroyed = true;
     };
-    ASSERT_EQ(dispatcher->Register(&client), S_OK);
-    dispatcher->Post(Events({L"a", L"b", L"c"}));
-    for (int i = 0; i < 5000 && !(destroyed && client.references == 1); ++i) {
+    dispatcher->Listen(listener);
+    dispatcher->Post(Events({"a", "b", "c"}));
+    for (int i = 0; i < 5000 && !(destroyed && listener.use_count() == 1); ++i) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(destroyed);
-    EXPECT_EQ(client.references, 1);
-    EXPECT_EQ(client.Seen(), std::vector<std::wstring>{L"a"});  // the rest is dropped
+    EXPECT_EQ(listener.use_count(), 1);
+    EXPECT_EQ(listener->Seen(), std::vector<std::string>{"a"});  // the rest is dropped
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/linux/pulse/endpoint_id.h"
-#include "platform/linux/process.h"
 #include "platform/linux/pulse/endpoint_state.h"
 #include "platform/linux/pulse/socket_watch.h"
 
@@ -15,8 +14,8 @@ namespace {
 struct IdCase {
     EndpointKind kind;
     std::string name;
-    std::wstring id;
-    EDataFlow flow;
+    std::string id;
+    Flow flow;
 };
 
 class EndpointIdTest : public testing::TestWithParam<IdCase> {};
@@ -35,20 +34,21 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, EndpointIdTest,
     testing::Values(
         IdCase{EndpointKind::sink, "alsa_output.pci-0000_00_1f.3.analog-stereo",
-               L"sink:alsa_output.pci-0000_00_1f.3.analog-stereo", eRender},
-        IdCase{EndpointKind::source, "ovq_source_1", L"source:ovq_source_1", eCapture},
+               "sink:alsa_output.pci-0000_00_1f.3.analog-stereo", Flow::playback},
+        IdCase{EndpointKind::source, "ovq_source_1", "source:ovq_source_1", Flow::recording},
         // A name may hold the separator itself and any UTF-8.
-        IdCase{EndpointKind::sink, "bluez:sink:é", L"sink:bluez:sink:\u00e9", eRender},
-        IdCase{EndpointKind::cardSink, "alsa_card.usb", L"card-sink:alsa_card.usb", eRender},
-        IdCase{EndpointKind::cardSource, "alsa_card.usb", L"card-source:alsa_card.usb", eCapture}));
+        IdCase{EndpointKind::sink, "bluez:sink:é", "sink:bluez:sink:\xc3\xa9", Flow::playback},
+        IdCase{EndpointKind::cardSink, "alsa_card.usb", "card-sink:alsa_card.usb", Flow::playback},
+        IdCase{EndpointKind::cardSource, "alsa_card.usb", "card-source:alsa_card.usb",
+               Flow::recording}));
 
 TEST(EndpointIdTest, SameNameInBothDirectionsGivesTwoIds) {
     EXPECT_NE(MakeEndpointId(EndpointKind::sink, "x"), MakeEndpointId(EndpointKind::source, "x"));
 }
 
 TEST(EndpointIdTest, RejectsForeignText) {
-    for (const wchar_t* text : {L"", L"sink:", L"{0.0.0.00000000}.{guid}", L"Sink:x", L"source"}) {
-        EXPECT_FALSE(ParseEndpointId(text).has_value()) << Utf8FromWide(text);
+    for (const char* text : {"", "sink:", "{0.0.0.00000000}.{guid}", "Sink:x", "source"}) {
+        EXPECT_FALSE(ParseEndpointId(text).has_value()) << text;
     }
 }
 
@@ -57,7 +57,7 @@ TEST(EndpointIdTest, RejectsForeignText) {
 struct PortCase {
     pa_sink_state_t runState;
     int portAvailability;  // -1: the device has no port
-    DWORD state;
+    uint32_t state;
 };
 
 class EndpointStateTest : public testing::TestWithParam<PortCase> {};
@@ -69,25 +69,25 @@ TEST_P(EndpointStateTest, MapsPortAvailability) {
     pa_sink_info sink{};
     sink.state = c.runState;
     sink.active_port = c.portAvailability < 0 ? nullptr : &port;
-    EXPECT_EQ(EndpointState(sink), c.state);
+    EXPECT_EQ(EndpointStateOf(sink), c.state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndpointStateTest,
-    testing::Values(PortCase{PA_SINK_RUNNING, -1, DEVICE_STATE_ACTIVE},
-                    PortCase{PA_SINK_IDLE, -1, DEVICE_STATE_ACTIVE},
-                    PortCase{PA_SINK_SUSPENDED, -1, DEVICE_STATE_ACTIVE},
-                    PortCase{PA_SINK_RUNNING, PA_PORT_AVAILABLE_YES, DEVICE_STATE_ACTIVE},
-                    PortCase{PA_SINK_IDLE, PA_PORT_AVAILABLE_UNKNOWN, DEVICE_STATE_ACTIVE},
-                    PortCase{PA_SINK_IDLE, PA_PORT_AVAILABLE_NO, DEVICE_STATE_UNPLUGGED},
-                    PortCase{PA_SINK_SUSPENDED, PA_PORT_AVAILABLE_NO, DEVICE_STATE_UNPLUGGED}));
+    testing::Values(PortCase{PA_SINK_RUNNING, -1, EndpointState::active},
+                    PortCase{PA_SINK_IDLE, -1, EndpointState::active},
+                    PortCase{PA_SINK_SUSPENDED, -1, EndpointState::active},
+                    PortCase{PA_SINK_RUNNING, PA_PORT_AVAILABLE_YES, EndpointState::active},
+                    PortCase{PA_SINK_IDLE, PA_PORT_AVAILABLE_UNKNOWN, EndpointState::active},
+                    PortCase{PA_SINK_IDLE, PA_PORT_AVAILABLE_NO, EndpointState::unplugged},
+                    PortCase{PA_SINK_SUSPENDED, PA_PORT_AVAILABLE_NO, EndpointState::unplugged}));
 
 TEST(EndpointStateTest, SourcesFollowTheSameRule) {
     pa_source_port_info port{};
     port.available = PA_PORT_AVAILABLE_NO;
     pa_source_info source{};
     source.active_port = &port;
-    EXPECT_EQ(EndpointState(source), DEVICE_STATE_UNPLUGGED);
+    EXPECT_EQ(EndpointStateOf(source), EndpointState::unplugged);
 }
 
 struct CardCase {

@@ -9,6 +9,8 @@
 #include <future>
 #include <thread>
 
+#include "platform/frame_wake.h"
+#include "platform/ui_messages.h"
 #include "pulse_test_support.h"
 
 namespace {
@@ -24,9 +26,8 @@ class PulseFrameWakeTest : public testing::Test {
     void SetUp() override {
         savedSink = Shell("pactl get-default-sink");
         savedSource = Shell("pactl get-default-source");
-        ASSERT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IMMDeviceEnumerator, enumerator.outVoid()),
-                  S_OK);
+        service = StartService();
+        ASSERT_NE(service, nullptr);
         SetFrameWake(CountWake);
     }
 
@@ -44,18 +45,15 @@ class PulseFrameWakeTest : public testing::Test {
         wakes.store(0);
     }
 
-    template <class Interface>
-    Ref<Interface> Activate(const std::wstring& id, REFIID iid) {
-        Ref<IMMDevice> device;
-        EXPECT_EQ(enumerator->GetDevice(id.c_str(), device.out()), S_OK);
-        Ref<Interface> object;
-        if (device) {
-            EXPECT_EQ(device->Activate(iid, CLSCTX_INPROC_SERVER, nullptr, object.outVoid()), S_OK);
+    std::unique_ptr<EndpointHandle> Handle(const std::string& id) {
+        for (EndpointListing& listing : service->List(Flow::playback).endpoints) {
+            if (listing.id == id) return std::move(listing.handle);
         }
-        return object;
+        ADD_FAILURE() << "not listed: " << id;
+        return nullptr;
     }
 
-    Ref<IMMDeviceEnumerator> enumerator;
+    std::unique_ptr<AudioEndpoints> service;
     std::string savedSink, savedSource;
 
   public:
@@ -78,13 +76,11 @@ class PulseFrameWakeChangeTest : public PulseFrameWakeTest,
                                  public testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(PulseFrameWakeChangeTest, AChangeMadeElsewhereWakesTheLoop) {
-    // As the program's listener, a client sees the list changes.
-    RecordingClient client;
-    Registration registered(enumerator.get(), &client);
-    ASSERT_EQ(registered.result, S_OK);
+    // As the program's listener, a listener sees the list changes.
+    Registration registered(*service, std::make_shared<RecordingListener>());
+    ASSERT_EQ(registered.result, 0);
     // The layer has its mirror of the server, and nothing moves.
-    Ref<IAudioEndpointVolume> volume =
-        Activate<IAudioEndpointVolume>(L"sink:ovq_sink_2", IID_IAudioEndpointVolume);
+    std::unique_ptr<EndpointHandle> volume = Handle("sink:ovq_sink_2");
     ASSERT_TRUE(volume);
     TakeWakes();
 
@@ -110,13 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PulseFrameWakeTest, ATonePlayingIntoAMeteredSinkWakesTheLoop) {
-    Ref<IAudioMeterInformation> meter =
-        Activate<IAudioMeterInformation>(L"sink:ovq_sink_2", IID_IAudioMeterInformation);
+    std::unique_ptr<EndpointHandle> meter = Handle("sink:ovq_sink_2");
     ASSERT_TRUE(meter);
     float peak = 0.0f;
     // Read, as a shown window does, so that the meter stays open.
     ASSERT_TRUE(Eventually([&] {
-        meter->GetPeakValue(&peak);
+        meter->ReadPeak(peak);
         const std::vector<std::string> sources = RecordedSources();
         return std::find(sources.begin(), sources.end(), "ovq_sink_2.monitor") != sources.end();
     }));
@@ -126,7 +121,7 @@ TEST_F(PulseFrameWakeTest, ATonePlayingIntoAMeteredSinkWakesTheLoop) {
         Shell("sox -q -n -t wav - synth 1 sine 440 2>/dev/null | paplay --device=ovq_sink_2");
     });
     EXPECT_TRUE(Eventually([&] {
-        meter->GetPeakValue(&peak);
+        meter->ReadPeak(peak);
         return wakes.load() > 0 && peak > 0.1f;
     }));
     tone.join();
@@ -135,13 +130,12 @@ TEST_F(PulseFrameWakeTest, ATonePlayingIntoAMeteredSinkWakesTheLoop) {
 // Changes that come before the loop takes its messages ride on one wake, so
 // a busy server cannot flood the window system with wake-ups.
 TEST_F(PulseFrameWakeTest, ChangesBeforeTheLoopRunsShareOneWake) {
-    Ref<IAudioEndpointVolume> volume =
-        Activate<IAudioEndpointVolume>(L"sink:ovq_sink_2", IID_IAudioEndpointVolume);
+    std::unique_ptr<EndpointHandle> volume = Handle("sink:ovq_sink_2");
     ASSERT_TRUE(volume);
     const auto keptVolumeIs = [&](float level) {
         return Eventually([&] {
             float kept = -1.0f;
-            volume->GetMasterVolumeLevelScalar(&kept);
+            volume->ReadVolume(kept);
             return std::fabs(kept - level) < 0.01f;
         });
     };
@@ -158,30 +152,30 @@ TEST_F(PulseFrameWakeTest, ChangesBeforeTheLoopRunsShareOneWake) {
     EXPECT_TRUE(Eventually([] { return wakes.load() == 1; }));
 }
 
-// A client that holds the delivery of a default change until released.
-class HeldClient : public RecordingClient {
+// A listener that holds the delivery of a default change until released.
+class HeldListener : public RecordingListener {
   public:
-    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role,
-                                                     LPCWSTR id) override {
+    void OnDefaultChanged(Flow flow, Role role, const std::optional<std::string>& id) override {
         if (!entered.exchange(true)) {
             reached.set_value();
             release.get_future().wait();
         }
-        return RecordingClient::OnDefaultDeviceChanged(flow, role, id);
+        RecordingListener::OnDefaultChanged(flow, role, id);
     }
     std::atomic<bool> entered{false};
     std::promise<void> reached;
     std::promise<void> release;
 };
 
-// The list a window shows is edited by the notification clients, so the wake
-// for a list change comes once they have run.
-TEST_F(PulseFrameWakeTest, AListChangeWakesTheLoopAfterTheClientsHaveRun) {
-    HeldClient client;
-    Registration registered(enumerator.get(), &client);
-    ASSERT_EQ(registered.result, S_OK);
+// The list a window shows is edited by the listener, so the wake for a list
+// change comes once it has run.
+TEST_F(PulseFrameWakeTest, AListChangeWakesTheLoopAfterTheListenerHasRun) {
+    auto listener = std::make_shared<HeldListener>();
+    HeldListener& client = *listener;
+    Registration registered(*service, listener);
+    ASSERT_EQ(registered.result, 0);
     std::future<void> reached = client.reached.get_future();
-    // Released on every way out, before the registration waits for the client.
+    // Released on every way out, before the registration stops the notices.
     struct Releaser {
         std::promise<void>& release;
         bool done = false;
@@ -194,7 +188,7 @@ TEST_F(PulseFrameWakeTest, AListChangeWakesTheLoopAfterTheClientsHaveRun) {
 
     Shell("pactl set-default-sink " + OtherSink());
     ASSERT_EQ(reached.wait_for(5s), std::future_status::ready);
-    // Whatever woke the loop so far came before the client ran.
+    // Whatever woke the loop so far came before the listener ran.
     TakeWakes();
     releaser.Now();
 

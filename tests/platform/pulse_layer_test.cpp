@@ -1,4 +1,4 @@
-// The Core Audio layer against the real sound server that scripts/test-env.sh
+// The audio endpoint service against the real sound server that scripts/test-env.sh
 // starts: sinks ovq_sink_1..3 ("Test Sink 1".."3"), sources ovq_source_1..2
 // ("Test Source 1".."2"). Every test puts back the defaults and volumes it
 // changed and unloads the modules it loaded.
@@ -14,55 +14,30 @@
 namespace {
 
 struct Listed {
-    std::wstring id;
+    std::string id;
     std::string name;
-    DWORD state;
+    uint32_t state;
     bool operator==(const Listed&) const = default;
 };
 
 void PrintTo(const Listed& listed, std::ostream* out) {
-    *out << Utf8FromWide(listed.id) << " \"" << listed.name << "\" " << listed.state;
+    *out << listed.id << " \"" << listed.name << "\" " << listed.state;
 }
 
-std::wstring IdOf(IMMDevice* device) {
-    LPWSTR id = nullptr;
-    EXPECT_EQ(device->GetId(&id), S_OK);
-    return TakeString(id);
-}
-
-std::string NameOf(IMMDevice* device) {
-    Ref<IPropertyStore> store;
-    if (device->OpenPropertyStore(STGM_READ, store.out()) != S_OK) return "<no store>";
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    std::string name = "<no name>";
-    if (store->GetValue(PKEY_Device_FriendlyName, &value) == S_OK && value.vt == VT_LPWSTR) {
-        name = Utf8FromWide(value.pwszVal);
-    }
-    PropVariantClear(&value);
-    return name;
-}
-
-std::vector<Listed> List(IMMDeviceEnumerator* enumerator, EDataFlow flow, DWORD mask) {
+std::vector<Listed> List(AudioEndpoints& service, Flow flow) {
     std::vector<Listed> listed;
-    Ref<IMMDeviceCollection> collection;
-    EXPECT_EQ(enumerator->EnumAudioEndpoints(flow, mask, collection.out()), S_OK);
-    UINT count = 0;
-    EXPECT_EQ(collection->GetCount(&count), S_OK);
-    for (UINT i = 0; i < count; ++i) {
-        Ref<IMMDevice> device;
-        EXPECT_EQ(collection->Item(i, device.out()), S_OK);
-        DWORD state = 0;
-        EXPECT_EQ(device->GetState(&state), S_OK);
-        listed.push_back({IdOf(device.get()), NameOf(device.get()), state});
+    EndpointList list = service.List(flow);
+    EXPECT_EQ(list.enumerate, 0);
+    EXPECT_EQ(list.count, 0);
+    for (const EndpointListing& endpoint : list.endpoints) {
+        EXPECT_TRUE(endpoint.failures.empty()) << endpoint.id;
+        listed.push_back({endpoint.id, endpoint.name.value_or("<no name>"), endpoint.state});
     }
     return listed;
 }
 
-std::wstring DefaultId(IMMDeviceEnumerator* enumerator, EDataFlow flow, ERole role) {
-    Ref<IMMDevice> device;
-    if (enumerator->GetDefaultAudioEndpoint(flow, role, device.out()) != S_OK) return L"";
-    return IdOf(device.get());
+std::string DefaultId(AudioEndpoints& service, Flow flow, Role role) {
+    return service.List(flow).defaults[static_cast<int>(role)].value_or("");
 }
 
 // The raw channel volumes pactl reports, e.g. "front-left: 16384 /  25% / ...".
@@ -79,13 +54,13 @@ std::vector<long> ChannelVolumes(const std::string& pactlOutput) {
 // One direction of the server, as the tests meet it.
 struct Direction {
     const char* name;
-    EDataFlow flow;
+    Flow flow;
     const char* kind;  // "sink" or "source", as pactl says it
     std::vector<Listed> listed;
-    std::wstring prefix;
+    std::string prefix;
     std::string extraModule;  // a device the test loads
     std::string extraModuleOnPipeWire;
-    std::wstring extraId;
+    std::string extraId;
 };
 
 void PrintTo(const Direction& direction, std::ostream* out) {
@@ -97,40 +72,39 @@ bool OnPipeWire() {
 }
 
 const Direction render{"Render",
-                       eRender,
+                       Flow::playback,
                        "sink",
-                       {{L"sink:ovq_sink_1", "Test Sink 1", DEVICE_STATE_ACTIVE},
-                        {L"sink:ovq_sink_2", "Test Sink 2", DEVICE_STATE_ACTIVE},
-                        {L"sink:ovq_sink_3", "Test Sink 3", DEVICE_STATE_ACTIVE}},
-                       L"sink:",
+                       {{"sink:ovq_sink_1", "Test Sink 1", EndpointState::active},
+                        {"sink:ovq_sink_2", "Test Sink 2", EndpointState::active},
+                        {"sink:ovq_sink_3", "Test Sink 3", EndpointState::active}},
+                       "sink:",
                        "module-null-sink sink_name=ovq_extra "
                        "sink_properties=device.description=Extra",
                        "module-null-sink sink_name=ovq_extra "
                        "sink_properties=device.description=Extra",
-                       L"sink:ovq_extra"};
+                       "sink:ovq_extra"};
 
 const Direction capture{"Capture",
-                        eCapture,
+                        Flow::recording,
                         "source",
-                        {{L"source:ovq_source_1", "Test Source 1", DEVICE_STATE_ACTIVE},
-                         {L"source:ovq_source_2", "Test Source 2", DEVICE_STATE_ACTIVE}},
-                        L"source:",
+                        {{"source:ovq_source_1", "Test Source 1", EndpointState::active},
+                         {"source:ovq_source_2", "Test Source 2", EndpointState::active}},
+                        "source:",
                         "module-null-source source_name=ovq_extra description=Extra",
                         // No module-null-source there: a virtual source is a null sink's kind.
                         "module-null-sink media.class=Audio/Source/Virtual sink_name=ovq_extra "
                         "sink_properties=device.description=Extra",
-                        L"source:ovq_extra"};
+                        "source:ovq_extra"};
 
 class PulseLayerTest : public testing::Test {
   protected:
     void SetUp() override {
         savedSink = Shell("pactl get-default-sink");
         savedSource = Shell("pactl get-default-source");
-        ASSERT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IMMDeviceEnumerator, enumerator.outVoid()),
-                  S_OK);
-        registration.emplace(enumerator.get(), &client);
-        ASSERT_EQ(registration->result, S_OK);
+        service = StartService();
+        ASSERT_NE(service, nullptr);
+        registration.emplace(*service, listener);
+        ASSERT_EQ(registration->result, 0);
     }
 
     void TearDown() override {
@@ -139,24 +113,22 @@ class PulseLayerTest : public testing::Test {
         RestoreDefaults(savedSink, savedSource);
         for (const Direction* direction : {&render, &capture}) {
             for (const Listed& listed : direction->listed) {
-                const std::string name = Utf8FromWide(listed.id.substr(direction->prefix.size()));
+                const std::string name = listed.id.substr(direction->prefix.size());
                 Shell(std::string("pactl set-") + direction->kind + "-volume " + name + " 100%");
                 Shell(std::string("pactl set-") + direction->kind + "-mute " + name + " 0");
             }
         }
     }
 
-    Ref<IMMDevice> Device(const std::wstring& id) {
-        Ref<IMMDevice> device;
-        EXPECT_EQ(enumerator->GetDevice(id.c_str(), device.out()), S_OK);
-        return device;
-    }
-
-    template <class Interface>
-    Ref<Interface> Activate(const std::wstring& id, REFIID iid) {
-        Ref<Interface> object;
-        EXPECT_EQ(Device(id)->Activate(iid, CLSCTX_INPROC_SERVER, nullptr, object.outVoid()), S_OK);
-        return object;
+    // The handle of a listed endpoint.
+    std::unique_ptr<EndpointHandle> Handle(const std::string& id) {
+        for (Flow flow : {Flow::playback, Flow::recording}) {
+            for (EndpointListing& listing : service->List(flow).endpoints) {
+                if (listing.id == id) return std::move(listing.handle);
+            }
+        }
+        ADD_FAILURE() << "not listed: " << id;
+        return nullptr;
     }
 
     std::string Load(const std::string& module) {
@@ -170,8 +142,8 @@ class PulseLayerTest : public testing::Test {
         std::erase(loadedModules, index);
     }
 
-    RecordingClient client;
-    Ref<IMMDeviceEnumerator> enumerator;
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+    std::unique_ptr<AudioEndpoints> service;
     std::optional<Registration> registration;
     std::string savedSink;
     std::string savedSource;
@@ -182,82 +154,77 @@ class PulseDirectionTest : public PulseLayerTest, public testing::WithParamInter
 
 TEST_P(PulseDirectionTest, ListsTheServersDevicesWithNamesAndDefaults) {
     const Direction& d = GetParam();
-    EXPECT_EQ(List(enumerator.get(), d.flow, DEVICE_STATE_ACTIVE | DEVICE_STATE_DISABLED),
-              d.listed);
     // Nothing else: no monitors, no cards, nothing gone.
-    EXPECT_EQ(List(enumerator.get(), d.flow, DEVICE_STATEMASK_ALL), d.listed);
-    EXPECT_TRUE(List(enumerator.get(), d.flow,
-                     DEVICE_STATE_DISABLED | DEVICE_STATE_UNPLUGGED | DEVICE_STATE_NOTPRESENT)
-                    .empty());
+    EXPECT_EQ(List(*service, d.flow), d.listed);
 
-    const std::wstring serverDefault =
-        d.prefix + WideFromUtf8(Shell(std::string("pactl get-default-") + d.kind));
-    for (ERole role : {eConsole, eMultimedia, eCommunications}) {
-        EXPECT_EQ(DefaultId(enumerator.get(), d.flow, role), serverDefault) << role;
+    const std::string serverDefault = d.prefix + Shell(std::string("pactl get-default-") + d.kind);
+    for (Role role : {Role::console, Role::multimedia, Role::communications}) {
+        EXPECT_EQ(DefaultId(*service, d.flow, role), serverDefault) << static_cast<int>(role);
     }
 }
 
-TEST_P(PulseDirectionTest, SetDefaultEndpointMovesTheServersDefault) {
+TEST_P(PulseDirectionTest, SetDefaultMovesTheServersDefault) {
     const Direction& d = GetParam();
     // Not the default already, whatever an earlier test left: the change must
     // be one the server reports.
-    const std::wstring current =
-        d.prefix + WideFromUtf8(Shell(std::string("pactl get-default-") + d.kind));
-    const std::wstring target = d.listed[1].id != current ? d.listed[1].id : d.listed[0].id;
-    Ref<IPolicyConfig> policy;
-    ASSERT_EQ(CoCreateInstance(CLSID_PolicyConfig, nullptr, CLSCTX_ALL, IID_IPolicyConfig,
-                               policy.outVoid()),
-              S_OK);
+    const std::string current = d.prefix + Shell(std::string("pactl get-default-") + d.kind);
+    const std::string target = d.listed[1].id != current ? d.listed[1].id : d.listed[0].id;
 
-    ASSERT_EQ(policy->SetDefaultEndpoint(target.c_str(), eCommunications), S_OK);
-    EXPECT_TRUE(Eventually([&] {
-        return d.prefix + WideFromUtf8(Shell(std::string("pactl get-default-") + d.kind)) == target;
-    }));
-    for (ERole role : {eConsole, eMultimedia, eCommunications}) {
-        EXPECT_TRUE(Eventually([&] { return DefaultId(enumerator.get(), d.flow, role) == target; }))
-            << role;
-        EXPECT_TRUE(client.WaitFor([&](const Notification& n) {
+    const DefaultSwitchResult result = service->SetDefault(target, Role::communications);
+    ASSERT_EQ(result.create, 0);
+    ASSERT_EQ(result.set, 0);
+    EXPECT_TRUE(Eventually(
+        [&] { return d.prefix + Shell(std::string("pactl get-default-") + d.kind) == target; }));
+    for (Role role : {Role::console, Role::multimedia, Role::communications}) {
+        EXPECT_TRUE(Eventually([&] { return DefaultId(*service, d.flow, role) == target; }))
+            << static_cast<int>(role);
+        EXPECT_TRUE(listener->WaitFor([&](const Notification& n) {
             return n.kind == Notification::Kind::defaultChanged && n.flow == d.flow &&
                    n.role == role && n.id == target;
-        })) << role;
+        })) << static_cast<int>(role);
     }
 
-    EXPECT_EQ(policy->SetDefaultEndpoint((d.prefix + L"no_such_device").c_str(), eConsole),
-              E_NOTFOUND);
-    EXPECT_EQ(policy->SetDefaultEndpoint(L"not an id", eConsole), E_INVALIDARG);
+    EXPECT_EQ(service->SetDefault(d.prefix + "no_such_device", Role::console).set,
+              static_cast<int32_t>(0x80070490));  // not found
+    EXPECT_EQ(service->SetDefault("not an id", Role::console).set,
+              static_cast<int32_t>(0x80070057));  // invalid argument
 }
 
 TEST_P(PulseDirectionTest, VolumeScalarIsTheServersVolumeOverNorm) {
     const Direction& d = GetParam();
-    const std::wstring id = d.listed[0].id;
-    const std::string name = Utf8FromWide(id.substr(d.prefix.size()));
+    const std::string id = d.listed[0].id;
+    const std::string name = id.substr(d.prefix.size());
     const std::string get = std::string("pactl get-") + d.kind + "-volume " + name;
     const std::string set = std::string("pactl set-") + d.kind + "-volume " + name + " ";
-    Ref<IAudioEndpointVolume> volume = Activate<IAudioEndpointVolume>(id, IID_IAudioEndpointVolume);
+    std::unique_ptr<EndpointHandle> volume = Handle(id);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_TRUE(volume->HasVolume());
     float level = -1.0f;
 
     // Our write reads back at once, and the server agrees.
-    ASSERT_EQ(volume->SetMasterVolumeLevelScalar(0.25f, nullptr), S_OK);
-    ASSERT_EQ(volume->GetMasterVolumeLevelScalar(&level), S_OK);
+    ASSERT_EQ(volume->WriteVolume(0.25f), 0);
+    ASSERT_EQ(volume->ReadVolume(level), 0);
     EXPECT_FLOAT_EQ(level, 0.25f);
     EXPECT_TRUE(Eventually([&] {
         return ChannelVolumes(Shell(get)) == std::vector<long>{16384, 16384};
     })) << Shell(get);
 
-    // A change made elsewhere reaches the kept level.
+    // A change made elsewhere reaches the kept level, with a notice.
+    listener->Clear();
     Shell(set + "60%");
     EXPECT_TRUE(Eventually([&] {
-        volume->GetMasterVolumeLevelScalar(&level);
+        volume->ReadVolume(level);
         return std::abs(level - 0.6f) < 0.001f;
     })) << level;
+    EXPECT_TRUE(listener->WaitFor(Notification::Kind::volumeChanged, id));
 
     // The loudest channel is the level, and a write keeps the balance.
     Shell(set + "40% 80%");
     EXPECT_TRUE(Eventually([&] {
-        volume->GetMasterVolumeLevelScalar(&level);
+        volume->ReadVolume(level);
         return std::abs(level - 0.8f) < 0.001f;
     })) << level;
-    ASSERT_EQ(volume->SetMasterVolumeLevelScalar(0.4f, nullptr), S_OK);
+    ASSERT_EQ(volume->WriteVolume(0.4f), 0);
     EXPECT_TRUE(Eventually([&] {
         const std::vector<long> channels = ChannelVolumes(Shell(get));
         return channels.size() == 2 && std::abs(channels[0] - 13107) <= 2 &&
@@ -265,40 +232,41 @@ TEST_P(PulseDirectionTest, VolumeScalarIsTheServersVolumeOverNorm) {
     })) << Shell(get);
 
     for (float invalid : {-0.1f, 1.5f, std::nanf("")}) {
-        EXPECT_EQ(volume->SetMasterVolumeLevelScalar(invalid, nullptr), E_INVALIDARG) << invalid;
+        EXPECT_EQ(volume->WriteVolume(invalid), static_cast<int32_t>(0x80070057)) << invalid;
     }
 }
 
 TEST_P(PulseDirectionTest, MuteIsTheServersAndABoostReadsAboveOne) {
     const Direction& d = GetParam();
-    const std::wstring id = d.listed[0].id;
-    const std::string name = Utf8FromWide(id.substr(d.prefix.size()));
+    const std::string id = d.listed[0].id;
+    const std::string name = id.substr(d.prefix.size());
     const auto command = [&](const char* verb, const char* what) {
         return std::string("pactl ") + verb + "-" + d.kind + "-" + what + " " + name;
     };
-    Ref<IAudioEndpointVolume> volume = Activate<IAudioEndpointVolume>(id, IID_IAudioEndpointVolume);
-    BOOL muted = TRUE;
-    ASSERT_EQ(volume->GetMute(&muted), S_OK);
-    EXPECT_EQ(muted, FALSE);
+    std::unique_ptr<EndpointHandle> volume = Handle(id);
+    ASSERT_NE(volume, nullptr);
+    bool muted = true;
+    ASSERT_EQ(volume->ReadMute(muted), 0);
+    EXPECT_FALSE(muted);
 
     // Our write reads back at once, and the server agrees.
-    ASSERT_EQ(volume->SetMute(TRUE, nullptr), S_OK);
-    ASSERT_EQ(volume->GetMute(&muted), S_OK);
-    EXPECT_EQ(muted, TRUE);
+    ASSERT_EQ(volume->WriteMute(true), 0);
+    ASSERT_EQ(volume->ReadMute(muted), 0);
+    EXPECT_TRUE(muted);
     EXPECT_TRUE(Eventually([&] { return Shell(command("get", "mute")) == "Mute: yes"; }));
 
     // A change made elsewhere reaches the kept value.
     Shell(command("set", "mute") + " 0");
     EXPECT_TRUE(Eventually([&] {
-        volume->GetMute(&muted);
-        return muted == FALSE;
+        volume->ReadMute(muted);
+        return !muted;
     }));
 
     // Boosted past 100 %, as the desktop's mixer allows: read as it is.
     Shell(command("set", "volume") + " 150%");
     float level = 0.0f;
     EXPECT_TRUE(Eventually([&] {
-        volume->GetMasterVolumeLevelScalar(&level);
+        volume->ReadVolume(level);
         return std::abs(level - 1.5f) < 0.001f;
     })) << level;
 }
@@ -307,34 +275,36 @@ TEST_P(PulseDirectionTest, AddedRemovedAndDefaultChangesReachTheListener) {
     const Direction& d = GetParam();
     const std::string module = Load(OnPipeWire() ? d.extraModuleOnPipeWire : d.extraModule);
     ASSERT_FALSE(module.empty());
-    ASSERT_TRUE(client.WaitFor(Notification::Kind::added, d.extraId));
+    ASSERT_TRUE(listener->WaitFor(Notification::Kind::added, d.extraId));
     std::vector<Listed> expected = d.listed;
-    expected.push_back({d.extraId, "Extra", DEVICE_STATE_ACTIVE});
-    EXPECT_EQ(List(enumerator.get(), d.flow, DEVICE_STATE_ACTIVE), expected);
+    expected.push_back({d.extraId, "Extra", EndpointState::active});
+    EXPECT_EQ(List(*service, d.flow), expected);
 
     Shell(std::string("pactl set-default-") + d.kind + " ovq_extra");
-    for (ERole role : {eConsole, eMultimedia, eCommunications}) {
-        EXPECT_TRUE(client.WaitFor([&](const Notification& n) {
+    for (Role role : {Role::console, Role::multimedia, Role::communications}) {
+        EXPECT_TRUE(listener->WaitFor([&](const Notification& n) {
             return n.kind == Notification::Kind::defaultChanged && n.flow == d.flow &&
                    n.role == role && n.id == d.extraId;
-        })) << role;
+        })) << static_cast<int>(role);
     }
 
-    Ref<IMMDevice> device = Device(d.extraId);
+    std::unique_ptr<EndpointHandle> handle = Handle(d.extraId);
+    ASSERT_NE(handle, nullptr);
     Unload(module);
-    ASSERT_TRUE(client.WaitFor(Notification::Kind::removed, d.extraId));
+    ASSERT_TRUE(listener->WaitFor(Notification::Kind::removed, d.extraId));
     // The server picks another default, which is announced too.
-    EXPECT_TRUE(client.WaitFor([&](const Notification& n) {
+    EXPECT_TRUE(listener->WaitFor([&](const Notification& n) {
         return n.kind == Notification::Kind::defaultChanged && n.flow == d.flow &&
-               n.role == eConsole && n.id != d.extraId && !n.id.empty();
+               n.role == Role::console && n.id != d.extraId && !n.id.empty();
     }));
-    EXPECT_EQ(List(enumerator.get(), d.flow, DEVICE_STATE_ACTIVE), d.listed);
-    DWORD state = 0;
-    EXPECT_EQ(device->GetState(&state), S_OK);
-    EXPECT_EQ(state, DEVICE_STATE_NOTPRESENT);
+    EXPECT_EQ(List(*service, d.flow), d.listed);
+    // A handle of a device that is gone fails cleanly.
+    float level = 0.0f;
+    EXPECT_EQ(handle->ReadVolume(level), static_cast<int32_t>(0x88890004));
+    EXPECT_EQ(handle->WriteVolume(0.5f), static_cast<int32_t>(0x88890004));
 
-    for (const Notification& n : client.Received()) {
-        EXPECT_EQ(n.id.find(L"monitor"), std::wstring::npos) << Utf8FromWide(n.id);
+    for (const Notification& n : listener->Received()) {
+        EXPECT_EQ(n.id.find("monitor"), std::string::npos) << n.id;
     }
 }
 
@@ -345,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, PulseDirectionTest, testing::Values(render,
 
 struct Metered {
     const char* name;
-    std::wstring id;
+    std::string id;
     const char* playInto;
     std::string module;  // what makes the endpoint, if the environment has none
 };
@@ -360,12 +330,13 @@ TEST_P(PulseMeterTest, PeakRisesWhileATonePlaysAndFallsBackAfter) {
     const Metered& m = GetParam();
     if (!m.module.empty()) {
         ASSERT_FALSE(Load(m.module).empty());
-        ASSERT_TRUE(client.WaitFor(Notification::Kind::added, m.id));
+        ASSERT_TRUE(listener->WaitFor(Notification::Kind::added, m.id));
     }
-    Ref<IAudioMeterInformation> meter =
-        Activate<IAudioMeterInformation>(m.id, IID_IAudioMeterInformation);
+    std::unique_ptr<EndpointHandle> meter = Handle(m.id);
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(meter->HasMeter());
     float peak = -1.0f;
-    ASSERT_EQ(meter->GetPeakValue(&peak), S_OK);
+    ASSERT_EQ(meter->ReadPeak(peak), 0);
     EXPECT_EQ(peak, 0.0f);  // nothing has arrived yet
 
     std::thread tone([&] {
@@ -373,18 +344,16 @@ TEST_P(PulseMeterTest, PeakRisesWhileATonePlaysAndFallsBackAfter) {
               m.playInto);
     });
     // Read as the table does, once a frame.
-    EXPECT_TRUE(Eventually([&] { return meter->GetPeakValue(&peak) == S_OK && peak > 0.1f; }))
-        << peak;
+    EXPECT_TRUE(Eventually([&] { return meter->ReadPeak(peak) == 0 && peak > 0.1f; })) << peak;
     tone.join();
-    EXPECT_TRUE(Eventually([&] { return meter->GetPeakValue(&peak) == S_OK && peak < 0.01f; }))
-        << peak;
+    EXPECT_TRUE(Eventually([&] { return meter->ReadPeak(peak) == 0 && peak < 0.01f; })) << peak;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endpoints, PulseMeterTest,
-    testing::Values(Metered{"Sink", L"sink:ovq_sink_1", "ovq_sink_1", ""},
-                    // A capture endpoint that hears what plays into a sink.
-                    Metered{"Source", L"source:ovq_heard", "ovq_sink_3",
+    testing::Values(Metered{"Sink", "sink:ovq_sink_1", "ovq_sink_1", ""},
+                    // A recording endpoint that hears what plays into a sink.
+                    Metered{"Source", "source:ovq_heard", "ovq_sink_3",
                             "module-remap-source master=ovq_sink_3.monitor source_name=ovq_heard "
                             "source_properties=device.description=Heard"}),
     [](const testing::TestParamInfo<Metered>& info) { return info.param.name; });
@@ -393,23 +362,24 @@ TEST_F(PulseLayerTest, MeterStreamsOpenOnReadAndCloseWhenNobodyReads) {
     using Sources = std::vector<std::string>;
     // A meter of an earlier test's process may still be closing.
     ASSERT_TRUE(Eventually([] { return RecordedSources().empty(); }));
-    Ref<IAudioMeterInformation> sinkMeter =
-        Activate<IAudioMeterInformation>(L"sink:ovq_sink_2", IID_IAudioMeterInformation);
-    Ref<IAudioMeterInformation> sourceMeter =
-        Activate<IAudioMeterInformation>(L"source:ovq_source_1", IID_IAudioMeterInformation);
+    std::unique_ptr<EndpointHandle> sinkMeter = Handle("sink:ovq_sink_2");
+    std::unique_ptr<EndpointHandle> sourceMeter = Handle("source:ovq_source_1");
+    ASSERT_NE(sinkMeter, nullptr);
+    ASSERT_NE(sourceMeter, nullptr);
     float peak = 0.0f;
 
-    // A sink is metered on its monitor, a source on itself.
+    // A sink is metered on its monitor, a source on itself; the meters of the
+    // listing that nobody reads close.
     EXPECT_TRUE(Eventually([&] {
-        sinkMeter->GetPeakValue(&peak);
-        sourceMeter->GetPeakValue(&peak);
+        sinkMeter->ReadPeak(peak);
+        sourceMeter->ReadPeak(peak);
         return RecordedSources() == Sources{"ovq_sink_2.monitor", "ovq_source_1"};
     })) << testing::PrintToString(RecordedSources());
 
     EXPECT_TRUE(Eventually([&] { return RecordedSources().empty(); }, 5s));
     // The next read opens it again.
     EXPECT_TRUE(Eventually([&] {
-        sinkMeter->GetPeakValue(&peak);
+        sinkMeter->ReadPeak(peak);
         return RecordedSources() == Sources{"ovq_sink_2.monitor"};
     }));
 }
@@ -417,54 +387,32 @@ TEST_F(PulseLayerTest, MeterStreamsOpenOnReadAndCloseWhenNobodyReads) {
 // The model's handlers take its lock, which the user-interface thread may
 // hold while it waits for the server; that must not deadlock.
 TEST_F(PulseLayerTest, HandlersMayWaitForALockHeldAcrossACallToTheServer) {
-    struct LockingClient : RecordingClient {
-        std::mutex* modelLock = nullptr;
-        HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role,
-                                                         LPCWSTR id) override {
-            std::lock_guard<std::mutex> lock(*modelLock);
-            return RecordingClient::OnDefaultDeviceChanged(flow, role, id);
+    // The lock lives with the listener, which a notice still running when
+    // the test ends keeps alive.
+    struct LockingListener : RecordingListener {
+        std::mutex modelLock;
+        void OnDefaultChanged(Flow flow, Role role, const std::optional<std::string>& id) override {
+            std::lock_guard<std::mutex> lock(modelLock);
+            RecordingListener::OnDefaultChanged(flow, role, id);
         }
     };
-    std::mutex modelLock;
-    LockingClient locking;
-    locking.modelLock = &modelLock;
-    Registration registered(enumerator.get(), &locking);
-    ASSERT_EQ(registered.result, S_OK);
-    Ref<IPolicyConfig> policy;
-    ASSERT_EQ(CoCreateInstance(CLSID_PolicyConfig, nullptr, CLSCTX_ALL, IID_IPolicyConfig,
-                               policy.outVoid()),
-              S_OK);
+    auto locking = std::make_shared<LockingListener>();
+    Registration registered(*service, locking);
+    ASSERT_EQ(registered.result, 0);
 
-    for (const wchar_t* target : {L"sink:ovq_sink_3", L"sink:ovq_sink_2"}) {
-        std::lock_guard<std::mutex> lock(modelLock);
-        EXPECT_EQ(policy->SetDefaultEndpoint(target, eConsole), S_OK);
+    for (const char* target : {"sink:ovq_sink_3", "sink:ovq_sink_2"}) {
+        std::lock_guard<std::mutex> lock(locking->modelLock);
+        EXPECT_EQ(service->SetDefault(target, Role::console).set, 0);
     }
-    EXPECT_TRUE(locking.WaitFor(Notification::Kind::defaultChanged, L"sink:ovq_sink_2"));
+    EXPECT_TRUE(locking->WaitFor(Notification::Kind::defaultChanged, "sink:ovq_sink_2"));
 }
 
-TEST_F(PulseLayerTest, RegistrationHoldsAReference) {
-    RecordingClient other;
-    ASSERT_EQ(enumerator->RegisterEndpointNotificationCallback(&other), S_OK);
-    EXPECT_EQ(other.References(), 2);
-    EXPECT_EQ(enumerator->UnregisterEndpointNotificationCallback(&other), S_OK);
-    EXPECT_EQ(other.References(), 1);
-    EXPECT_EQ(enumerator->UnregisterEndpointNotificationCallback(&other), E_NOTFOUND);
-}
-
-TEST_F(PulseLayerTest, ObjectsAnswerTheirInterfacesOnly) {
-    Ref<IMMDevice> device = Device(L"sink:ovq_sink_1");
-    Ref<IUnknown> unknown;
-    EXPECT_EQ(device->QueryInterface(IID_IUnknown, unknown.outVoid()), S_OK);
-    EXPECT_EQ(device->QueryInterface(IID_IMMDeviceEnumerator, unknown.outVoid()), E_NOINTERFACE);
-    EXPECT_EQ(unknown.get(), nullptr);
-    EXPECT_EQ(device->Activate(IID_IMMDevice, CLSCTX_INPROC_SERVER, nullptr, unknown.outVoid()),
-              E_NOINTERFACE);
-
-    Ref<IMMDevice> missing;
-    EXPECT_EQ(enumerator->GetDevice(L"sink:no_such_device", missing.out()), E_NOTFOUND);
-    Ref<IUnknown> other;
-    EXPECT_EQ(CoCreateInstance(IID_IMMDevice, nullptr, CLSCTX_ALL, IID_IUnknown, other.outVoid()),
-              REGDB_E_CLASSNOTREG);
+TEST_F(PulseLayerTest, TheServiceHoldsItsListenerUntilItStopsListening) {
+    auto other = std::make_shared<RecordingListener>();
+    ASSERT_EQ(service->Listen(other), 0);
+    EXPECT_EQ(other.use_count(), 2);
+    service->StopListening();
+    EXPECT_EQ(other.use_count(), 1);
 }
 
 }  // namespace

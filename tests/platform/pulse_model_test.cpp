@@ -14,22 +14,20 @@
 #include <unistd.h>
 
 #include "audio/audio_data.h"
-#include "audio/audio_notification_listener.h"
 #include "pulse_test_support.h"
 
 namespace {
 
 struct Row {
-    std::wstring id;
+    std::string id;
     std::string name;
-    DWORD state;
+    uint32_t state;
     bool isDefault;  // for all three roles at once: the server has one default
     bool operator==(const Row&) const = default;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
-    *out << Utf8FromWide(row.id) << " \"" << row.name << "\" " << row.state
-         << (row.isDefault ? " default" : "");
+    *out << row.id << " \"" << row.name << "\" " << row.state << (row.isDefault ? " default" : "");
 }
 
 // Start-up's audio steps, then both lists filled.
@@ -38,27 +36,16 @@ class PulseModelTest : public testing::Test {
     void SetUp() override {
         savedSink = Shell("pactl get-default-sink");
         savedSource = Shell("pactl get-default-source");
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        ASSERT_EQ(
-            CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&audio->enumerator)),
-            S_OK);
-        audio->listener = new AudioNotificationListener(audio);
-        ASSERT_EQ(audio->enumerator->RegisterEndpointNotificationCallback(audio->listener), S_OK);
-        audio->RefreshDevices(audio->playbackDevices, eRender);
-        audio->RefreshDevices(audio->recordingDevices, eCapture);
+        testing::internal::CaptureStdout();
+        StartAudio(audio);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ASSERT_NE(audio->endpoints, nullptr);
     }
 
     void TearDown() override {
         // The program never breaks the model's cycle with its listener; a test must.
-        if (audio->enumerator != nullptr && audio->listener != nullptr) {
-            audio->enumerator->UnregisterEndpointNotificationCallback(audio->listener);
-        }
-        if (audio->listener != nullptr) {
-            AudioNotificationListener* listener = audio->listener;
-            audio->listener = nullptr;
-            listener->Release();
-        }
+        if (audio->endpoints != nullptr) audio->endpoints->StopListening();
+        audio->listener.reset();
         for (const std::string& module : loadedModules) Shell("pactl unload-module " + module);
         RestoreDefaults(savedSink, savedSource);
         Shell("pactl set-sink-volume ovq_sink_1 100%");
@@ -77,7 +64,7 @@ class PulseModelTest : public testing::Test {
 
     // Runs f on the record with id, under the model's lock.
     template <class F>
-    bool WithRecord(const std::vector<AudioDevice>& list, const std::wstring& id, F f) {
+    bool WithRecord(const std::vector<AudioDevice>& list, const std::string& id, F f) {
         DeviceLockGuard guard(audio->lock);
         for (const AudioDevice& device : list) {
             if (device.id == id) return f(device);
@@ -96,12 +83,12 @@ class PulseModelTest : public testing::Test {
             timeout);
     }
 
-    bool Listed(const std::vector<AudioDevice>& list, const std::wstring& id) {
+    bool Listed(const std::vector<AudioDevice>& list, const std::string& id) {
         return WithRecord(list, id, [](const AudioDevice&) { return true; });
     }
 
-    std::vector<std::wstring> Ids(const std::vector<AudioDevice>& list) {
-        std::vector<std::wstring> ids;
+    std::vector<std::string> Ids(const std::vector<AudioDevice>& list) {
+        std::vector<std::string> ids;
         for (const Row& row : Rows(list)) ids.push_back(row.id);
         return ids;
     }
@@ -124,20 +111,20 @@ TEST_F(PulseModelTest, BothListsHoldTheServersDevicesWithNamesStatesAndDefaults)
     };
     EXPECT_EQ(Rows(audio->playbackDevices),
               (std::vector<Row>{
-                  {L"sink:ovq_sink_1", "Test Sink 1", 1, isDefault(savedSink, "ovq_sink_1")},
-                  {L"sink:ovq_sink_2", "Test Sink 2", 1, isDefault(savedSink, "ovq_sink_2")},
-                  {L"sink:ovq_sink_3", "Test Sink 3", 1, isDefault(savedSink, "ovq_sink_3")}}));
+                  {"sink:ovq_sink_1", "Test Sink 1", 1, isDefault(savedSink, "ovq_sink_1")},
+                  {"sink:ovq_sink_2", "Test Sink 2", 1, isDefault(savedSink, "ovq_sink_2")},
+                  {"sink:ovq_sink_3", "Test Sink 3", 1, isDefault(savedSink, "ovq_sink_3")}}));
     EXPECT_EQ(
         Rows(audio->recordingDevices),
         (std::vector<Row>{
-            {L"source:ovq_source_1", "Test Source 1", 1, isDefault(savedSource, "ovq_source_1")},
-            {L"source:ovq_source_2", "Test Source 2", 1, isDefault(savedSource, "ovq_source_2")}}));
+            {"source:ovq_source_1", "Test Source 1", 1, isDefault(savedSource, "ovq_source_1")},
+            {"source:ovq_source_2", "Test Source 2", 1, isDefault(savedSource, "ovq_source_2")}}));
 }
 
 struct Switch {
     const char* name;
-    const wchar_t* id;
-    ERole role;
+    const char* id;
+    Role role;
     const char* pactlGet;
     const char* serverName;
 };
@@ -146,7 +133,7 @@ class PulseModelSwitchTest : public PulseModelTest, public testing::WithParamInt
 
 TEST_P(PulseModelSwitchTest, SetDefaultDeviceMovesTheServersDefaultAndTheFlags) {
     const Switch& s = GetParam();
-    const bool playback = std::wstring(s.id).starts_with(L"sink:");
+    const bool playback = std::string(s.id).starts_with("sink:");
     const std::vector<AudioDevice>& list =
         playback ? audio->playbackDevices : audio->recordingDevices;
 
@@ -163,17 +150,17 @@ TEST_P(PulseModelSwitchTest, SetDefaultDeviceMovesTheServersDefaultAndTheFlags) 
 
 INSTANTIATE_TEST_SUITE_P(
     Roles, PulseModelSwitchTest,
-    testing::Values(Switch{"PlaybackDevice", L"sink:ovq_sink_2", eConsole, "pactl get-default-sink",
-                           "ovq_sink_2"},
-                    Switch{"PlaybackCommunications", L"sink:ovq_sink_3", eCommunications,
+    testing::Values(Switch{"PlaybackDevice", "sink:ovq_sink_2", Role::console,
+                           "pactl get-default-sink", "ovq_sink_2"},
+                    Switch{"PlaybackCommunications", "sink:ovq_sink_3", Role::communications,
                            "pactl get-default-sink", "ovq_sink_3"},
-                    Switch{"RecordingDevice", L"source:ovq_source_2", eConsole,
+                    Switch{"RecordingDevice", "source:ovq_source_2", Role::console,
                            "pactl get-default-source", "ovq_source_2"}),
     [](const testing::TestParamInfo<Switch>& info) { return info.param.name; });
 
 TEST_F(PulseModelTest, AVolumeWrittenReadsBackAndTheServerAgrees) {
     float level = -1.0f;
-    ASSERT_TRUE(WithRecord(audio->playbackDevices, L"sink:ovq_sink_1", [&](const AudioDevice& d) {
+    ASSERT_TRUE(WithRecord(audio->playbackDevices, "sink:ovq_sink_1", [&](const AudioDevice& d) {
         WriteVolume(d, 0.25f);
         level = ReadVolume(d);
         return true;
@@ -187,7 +174,7 @@ TEST_F(PulseModelTest, AVolumeWrittenReadsBackAndTheServerAgrees) {
 TEST_F(PulseModelTest, ThePeakRisesWhileATonePlaysAndFallsBackAfter) {
     const auto peak = [&] {
         float value = -1.0f;
-        WithRecord(audio->playbackDevices, L"sink:ovq_sink_1", [&](const AudioDevice& d) {
+        WithRecord(audio->playbackDevices, "sink:ovq_sink_1", [&](const AudioDevice& d) {
             value = ReadPeak(d);
             return true;
         });
@@ -210,17 +197,19 @@ TEST_F(PulseModelTest, TheListenerFollowsTheServer) {
     loadedModules.push_back(module);
     // An added device is listed at the next rebuild only.
     ASSERT_TRUE(Eventually([&] {
-        Ref<IMMDevice> device;
-        return audio->enumerator->GetDevice(L"sink:ovq_extra", device.out()) == S_OK;
+        for (const EndpointListing& listing : audio->endpoints->List(Flow::playback).endpoints) {
+            if (listing.id == "sink:ovq_extra") return true;
+        }
+        return false;
     }));
     EXPECT_EQ(Rows(audio->playbackDevices).size(), 3u);
-    audio->RefreshDevices(audio->playbackDevices, eRender);
+    audio->RefreshDevices(audio->playbackDevices, Flow::playback);
     ASSERT_EQ(Rows(audio->playbackDevices).size(), 4u);
 
     // One notification per role: the three flags follow one after another.
     Shell("pactl set-default-sink ovq_extra");
     EXPECT_TRUE(Eventually([&] {
-        return WithRecord(audio->playbackDevices, L"sink:ovq_extra", [](const AudioDevice& d) {
+        return WithRecord(audio->playbackDevices, "sink:ovq_extra", [](const AudioDevice& d) {
             return d.isDefaultConsole && d.isDefaultMultimedia && d.isDefaultCommunications;
         });
     }));
@@ -228,7 +217,7 @@ TEST_F(PulseModelTest, TheListenerFollowsTheServer) {
     Shell("pactl unload-module " + module);
     loadedModules.clear();
     EXPECT_TRUE(Eventually([&] { return Rows(audio->playbackDevices).size() == 3u; }));
-    EXPECT_FALSE(WithRecord(audio->playbackDevices, L"sink:ovq_extra",
+    EXPECT_FALSE(WithRecord(audio->playbackDevices, "sink:ovq_extra",
                             [](const AudioDevice&) { return true; }));
 }
 
@@ -246,21 +235,21 @@ TEST_F(PulseModelTest, PlugsShowWithoutARefreshAndComeBack) {
         const std::string source = Load(sourceArguments);
         ASSERT_FALSE(sink.empty() || source.empty());
         EXPECT_TRUE(Shown([&] {
-            return Listed(audio->playbackDevices, L"sink:ovq_plug") &&
-                   Listed(audio->recordingDevices, L"source:ovq_plug_source");
+            return Listed(audio->playbackDevices, "sink:ovq_plug") &&
+                   Listed(audio->recordingDevices, "source:ovq_plug_source");
         }));
 
         Shell("pactl set-default-sink ovq_plug");
         EXPECT_TRUE(Shown([&] {
-            return WithRecord(audio->playbackDevices, L"sink:ovq_plug",
+            return WithRecord(audio->playbackDevices, "sink:ovq_plug",
                               [](const AudioDevice& d) { return d.isDefaultConsole; });
         }));
 
         Shell("pactl unload-module " + source + "; pactl unload-module " + sink);
         loadedModules.clear();
         EXPECT_TRUE(Shown([&] {
-            return !Listed(audio->playbackDevices, L"sink:ovq_plug") &&
-                   !Listed(audio->recordingDevices, L"source:ovq_plug_source");
+            return !Listed(audio->playbackDevices, "sink:ovq_plug") &&
+                   !Listed(audio->recordingDevices, "source:ovq_plug_source");
         }));
         RestoreDefaults(savedSink, savedSource);
     }
@@ -305,12 +294,12 @@ TEST_F(PulseModelTest, ARenameShows) {
     };
     ASSERT_TRUE(rename("Renamed Sink"));
     EXPECT_TRUE(Shown([&] {
-        return WithRecord(audio->playbackDevices, L"sink:ovq_sink_2",
+        return WithRecord(audio->playbackDevices, "sink:ovq_sink_2",
                           [](const AudioDevice& d) { return d.name == "Renamed Sink"; });
     }));
     ASSERT_TRUE(rename("Test Sink 2"));
     EXPECT_TRUE(Shown([&] {
-        return WithRecord(audio->playbackDevices, L"sink:ovq_sink_2",
+        return WithRecord(audio->playbackDevices, "sink:ovq_sink_2",
                           [](const AudioDevice& d) { return d.name == "Test Sink 2"; });
     }));
 }
@@ -322,9 +311,9 @@ TEST_F(PulseModelTest, FortySinksKeepTheirOrderAcrossRebuildsAndAPlug) {
         ASSERT_FALSE(Load("module-null-sink sink_name=ovq_many_" + std::to_string(i)).empty());
     }
     ASSERT_TRUE(Shown([&] { return Rows(audio->playbackDevices).size() == 43u; }));
-    const std::vector<std::wstring> before = Ids(audio->playbackDevices);
+    const std::vector<std::string> before = Ids(audio->playbackDevices);
     for (int i = 0; i < 40; ++i) {
-        EXPECT_EQ(before[3 + i], L"sink:ovq_many_" + std::to_wstring(i));
+        EXPECT_EQ(before[3 + i], "sink:ovq_many_" + std::to_string(i));
     }
     for (int rebuild = 0; rebuild < 10; ++rebuild) {
         audio->RefreshBothLists();
@@ -332,8 +321,8 @@ TEST_F(PulseModelTest, FortySinksKeepTheirOrderAcrossRebuildsAndAPlug) {
     }
 
     ASSERT_FALSE(Load("module-null-sink sink_name=ovq_many_plug").empty());
-    std::vector<std::wstring> after = before;
-    after.push_back(L"sink:ovq_many_plug");
+    std::vector<std::string> after = before;
+    after.push_back("sink:ovq_many_plug");
     EXPECT_TRUE(Shown([&] { return Ids(audio->playbackDevices) == after; }));
 }
 
@@ -358,19 +347,19 @@ TEST_F(PulseModelTest, AStormOfPlugsEndsWithTheServersLists) {
     loadedModules.push_back(last);
 
     const auto serverIds = [](const char* kind, const char* prefix) {
-        std::vector<std::wstring> ids;
+        std::vector<std::string> ids;
         const std::string names =
             Shell(std::string("pactl list short ") + kind + " | cut -f2 | grep -v '\\.monitor$'");
         for (size_t at = 0; at < names.size();) {
             const size_t end = std::min(names.find('\n', at), names.size());
-            ids.push_back(WideFromUtf8(prefix + names.substr(at, end - at)));
+            ids.push_back(prefix + names.substr(at, end - at));
             at = end + 1;
         }
         std::sort(ids.begin(), ids.end());
         return ids;
     };
     const auto sorted = [&](const std::vector<AudioDevice>& list) {
-        std::vector<std::wstring> ids = Ids(list);
+        std::vector<std::string> ids = Ids(list);
         std::sort(ids.begin(), ids.end());
         return ids;
     };
@@ -378,8 +367,7 @@ TEST_F(PulseModelTest, AStormOfPlugsEndsWithTheServersLists) {
         return sorted(audio->playbackDevices) == serverIds("sinks", "sink:") &&
                sorted(audio->recordingDevices) == serverIds("sources", "source:");
     })) << Shell("pactl list short sinks");
-    EXPECT_TRUE(WithRecord(audio->playbackDevices,
-                           WideFromUtf8("sink:" + Shell("pactl get-default-sink")),
+    EXPECT_TRUE(WithRecord(audio->playbackDevices, "sink:" + Shell("pactl get-default-sink"),
                            [](const AudioDevice& d) { return d.isDefaultConsole; }));
 }
 

@@ -7,137 +7,111 @@
 #include <utility>
 
 #include "audio/audio_data.h"
-#include "audio/audio_notification_listener.h"
 #include "pulse_test_support.h"
 
 namespace {
 
-const std::vector<std::wstring> privateIds = {L"sink:private_sink_1", L"sink:private_sink_2",
-                                              L"source:private_source_1"};
+const std::vector<std::string> privateIds = {"sink:private_sink_1", "sink:private_sink_2",
+                                             "source:private_source_1"};
 
-std::vector<std::wstring> ListedIds(IMMDeviceEnumerator* enumerator) {
-    std::vector<std::wstring> ids;
-    Ref<IMMDeviceCollection> collection;
-    EXPECT_EQ(enumerator->EnumAudioEndpoints(eAll, DEVICE_STATE_ACTIVE, collection.out()), S_OK);
-    UINT count = 0;
-    collection->GetCount(&count);
-    for (UINT i = 0; i < count; ++i) {
-        Ref<IMMDevice> device;
-        collection->Item(i, device.out());
-        LPWSTR id = nullptr;
-        device->GetId(&id);
-        ids.push_back(TakeString(id));
+constexpr AudioResult serviceNotRunning = static_cast<int32_t>(0x88890010);
+constexpr AudioResult deviceInvalidated = static_cast<int32_t>(0x88890004);
+
+std::vector<std::string> ListedIds(AudioEndpoints& service) {
+    std::vector<std::string> ids;
+    for (Flow flow : {Flow::playback, Flow::recording}) {
+        for (const EndpointListing& listing : service.List(flow).endpoints) {
+            if (listing.state == EndpointState::active) ids.push_back(listing.id);
+        }
     }
     return ids;
 }
 
-// As on Windows, the enumerator is there before the audio service: empty
-// lists, one line, and the devices reported added once a server comes.
+std::unique_ptr<EndpointHandle> HandleOf(AudioEndpoints& service, const std::string& id) {
+    for (EndpointListing& listing : service.List(Flow::playback).endpoints) {
+        if (listing.id == id) return std::move(listing.handle);
+    }
+    return nullptr;
+}
+
+// As on Windows, the service is there before the sound server: empty lists,
+// one line, and the devices reported added once a server comes.
 TEST(PulseNoServerTest, CreationSucceedsAndTheDevicesComeWithALateServer) {
     PrivatePulseServer server(2, 1);  // named, not started yet
-    Ref<IMMDeviceEnumerator> enumerator;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IMMDeviceEnumerator, enumerator.outVoid()),
-              S_OK);
-    Ref<IPolicyConfig> policy;
-    EXPECT_EQ(CoCreateInstance(CLSID_PolicyConfig, nullptr, CLSCTX_ALL, IID_IPolicyConfig,
-                               policy.outVoid()),
-              S_OK);
+    std::unique_ptr<AudioEndpoints> service = StartService();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Waiting for a sound server: the lists fill once PulseAudio or PipeWire runs.\n");
-    ASSERT_TRUE(enumerator);
-    RecordingClient client;
-    Registration registration(enumerator.get(), &client);
-    EXPECT_TRUE(ListedIds(enumerator.get()).empty());
-    Ref<IMMDevice> device;
-    EXPECT_EQ(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.out()),
-              AUDCLNT_E_SERVICE_NOT_RUNNING);
+    ASSERT_NE(service, nullptr);
+    auto listener = std::make_shared<RecordingListener>();
+    Registration registration(*service, listener);
+    EXPECT_TRUE(ListedIds(*service).empty());
+    EXPECT_FALSE(service->List(Flow::playback).defaults[0].has_value());
+    EXPECT_EQ(service->SetDefault("sink:private_sink_2", Role::console).set, serviceNotRunning);
 
     ASSERT_TRUE(server.Start());
-    for (const std::wstring& id : privateIds) {
-        EXPECT_TRUE(client.WaitFor(Notification::Kind::added, id)) << Utf8FromWide(id);
+    for (const std::string& id : privateIds) {
+        EXPECT_TRUE(listener->WaitFor(Notification::Kind::added, id)) << id;
     }
     // Reported once the mirror is whole: the lists and the defaults are there.
-    EXPECT_EQ(ListedIds(enumerator.get()), privateIds);
-    EXPECT_EQ(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.out()), S_OK);
-    EXPECT_EQ(policy->SetDefaultEndpoint(L"sink:private_sink_2", eConsole), S_OK);
+    EXPECT_EQ(ListedIds(*service), privateIds);
+    EXPECT_TRUE(service->List(Flow::playback).defaults[0].has_value());
+    EXPECT_EQ(service->SetDefault("sink:private_sink_2", Role::console).set, 0);
     EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_2");
 }
 
 TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
     PrivatePulseServer server(2, 1);
     ASSERT_TRUE(server.Start());
-    Ref<IMMDeviceEnumerator> enumerator;
-    ASSERT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IMMDeviceEnumerator, enumerator.outVoid()),
-              S_OK);
-    RecordingClient client;
-    Registration registration(enumerator.get(), &client);
-    ASSERT_EQ(registration.result, S_OK);
-    ASSERT_EQ(ListedIds(enumerator.get()), privateIds);
+    std::unique_ptr<AudioEndpoints> service = StartService();
+    ASSERT_NE(service, nullptr);
+    auto listener = std::make_shared<RecordingListener>();
+    Registration registration(*service, listener);
+    ASSERT_EQ(registration.result, 0);
+    ASSERT_EQ(ListedIds(*service), privateIds);
 
-    // Objects from before the crash, as the model's records hold them.
-    Ref<IMMDevice> device;
-    ASSERT_EQ(enumerator->GetDevice(L"sink:private_sink_1", device.out()), S_OK);
-    Ref<IAudioEndpointVolume> volume;
-    Ref<IAudioMeterInformation> meter;
-    ASSERT_EQ(
-        device->Activate(IID_IAudioEndpointVolume, CLSCTX_INPROC_SERVER, nullptr, volume.outVoid()),
-        S_OK);
-    ASSERT_EQ(device->Activate(IID_IAudioMeterInformation, CLSCTX_INPROC_SERVER, nullptr,
-                               meter.outVoid()),
-              S_OK);
+    // A handle from before the crash, as the model's records hold it.
+    std::unique_ptr<EndpointHandle> endpoint = HandleOf(*service, "sink:private_sink_1");
+    ASSERT_NE(endpoint, nullptr);
     float value = 0.0f;
     ASSERT_TRUE(Eventually([&] {
-        meter->GetPeakValue(&value);
+        endpoint->ReadPeak(value);
         return RecordedSources(server.PactlCommand()) ==
                std::vector<std::string>{"private_sink_1.monitor"};
     }));
 
     server.Kill();
-    for (const std::wstring& id : privateIds) {
-        EXPECT_TRUE(client.WaitFor(Notification::Kind::removed, id)) << Utf8FromWide(id);
+    for (const std::string& id : privateIds) {
+        EXPECT_TRUE(listener->WaitFor(Notification::Kind::removed, id)) << id;
     }
-    EXPECT_TRUE(client.WaitFor([](const Notification& n) {
-        return n.kind == Notification::Kind::defaultChanged && n.flow == eRender && n.id.empty();
+    EXPECT_TRUE(listener->WaitFor([](const Notification& n) {
+        return n.kind == Notification::Kind::defaultChanged && n.flow == Flow::playback &&
+               n.id.empty();
     }));
 
     // While it is away every call fails at once, none waits.
-    EXPECT_TRUE(ListedIds(enumerator.get()).empty());
-    Ref<IMMDevice> none;
-    EXPECT_EQ(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, none.out()),
-              AUDCLNT_E_SERVICE_NOT_RUNNING);
-    Ref<IPolicyConfig> policy;
-    ASSERT_EQ(CoCreateInstance(CLSID_PolicyConfig, nullptr, CLSCTX_ALL, IID_IPolicyConfig,
-                               policy.outVoid()),
-              S_OK);  // the layer is still there, reconnecting
-    EXPECT_EQ(policy->SetDefaultEndpoint(L"sink:private_sink_2", eConsole),
-              AUDCLNT_E_SERVICE_NOT_RUNNING);
-    EXPECT_EQ(volume->GetMasterVolumeLevelScalar(&value), AUDCLNT_E_DEVICE_INVALIDATED);
-    EXPECT_EQ(volume->SetMasterVolumeLevelScalar(0.5f, nullptr), AUDCLNT_E_DEVICE_INVALIDATED);
-    EXPECT_EQ(meter->GetPeakValue(&value), AUDCLNT_E_DEVICE_INVALIDATED);
+    EXPECT_TRUE(ListedIds(*service).empty());
+    EXPECT_FALSE(service->List(Flow::playback).defaults[0].has_value());
+    EXPECT_EQ(service->SetDefault("sink:private_sink_2", Role::console).set, serviceNotRunning);
+    EXPECT_EQ(endpoint->ReadVolume(value), deviceInvalidated);
+    EXPECT_EQ(endpoint->WriteVolume(0.5f), deviceInvalidated);
+    EXPECT_EQ(endpoint->ReadPeak(value), deviceInvalidated);
     EXPECT_EQ(value, 0.0f);
-    DWORD state = 0;
-    EXPECT_EQ(device->GetState(&state), S_OK);
-    EXPECT_EQ(state, DEVICE_STATE_NOTPRESENT);
 
     ASSERT_TRUE(server.Start());
-    for (const std::wstring& id : privateIds) {
-        EXPECT_TRUE(client.WaitFor(Notification::Kind::added, id, 10s)) << Utf8FromWide(id);
+    for (const std::string& id : privateIds) {
+        EXPECT_TRUE(listener->WaitFor(Notification::Kind::added, id, 10s)) << id;
     }
-    EXPECT_EQ(ListedIds(enumerator.get()), privateIds);
-    // The old objects work again, and the meter that was read reopens its stream.
-    EXPECT_EQ(device->GetState(&state), S_OK);
-    EXPECT_EQ(state, DEVICE_STATE_ACTIVE);
-    EXPECT_EQ(volume->GetMasterVolumeLevelScalar(&value), S_OK);
+    EXPECT_EQ(ListedIds(*service), privateIds);
+    // The old handle works again, and the meter that was read reopens its stream.
+    EXPECT_EQ(endpoint->ReadVolume(value), 0);
     EXPECT_EQ(value, 1.0f);
     EXPECT_TRUE(Eventually([&] {
-        meter->GetPeakValue(&value);
+        endpoint->ReadPeak(value);
         return RecordedSources(server.PactlCommand()) ==
                std::vector<std::string>{"private_sink_1.monitor"};
     }));
-    EXPECT_EQ(policy->SetDefaultEndpoint(L"sink:private_sink_2", eConsole), S_OK);
+    EXPECT_EQ(service->SetDefault("sink:private_sink_2", Role::console).set, 0);
     EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_2");
 }
 
@@ -150,20 +124,13 @@ namespace {
 class PulseLiveModelTest : public testing::Test {
   protected:
     void CreateModel() {
-        ASSERT_EQ(
-            CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&audio->enumerator)),
-            S_OK);
-        audio->listener = new AudioNotificationListener(audio);
-        ASSERT_EQ(audio->enumerator->RegisterEndpointNotificationCallback(audio->listener), S_OK);
-        audio->RefreshBothLists();
+        StartAudio(audio);
+        ASSERT_NE(audio->endpoints, nullptr);
     }
 
     void TearDown() override {
-        if (audio->enumerator != nullptr && audio->listener != nullptr) {
-            audio->enumerator->UnregisterEndpointNotificationCallback(audio->listener);
-        }
-        if (audio->listener != nullptr) std::exchange(audio->listener, nullptr)->Release();
+        if (audio->endpoints != nullptr) audio->endpoints->StopListening();
+        audio->listener.reset();
     }
 
     // "id name default" per record, playback then recording.
@@ -173,7 +140,7 @@ class PulseLiveModelTest : public testing::Test {
         std::string text;
         for (auto* list : {&audio->playbackDevices, &audio->recordingDevices}) {
             for (const AudioDevice& device : *list) {
-                text += Utf8FromWide(device.id) + ' ' + device.name +
+                text += device.id + ' ' + device.name +
                         (device.isDefaultConsole ? " default" : "") + '\n';
             }
         }

@@ -73,65 +73,40 @@ void RestoreDefaults(const std::string& sink, const std::string& source) {
     });
 }
 
-std::wstring TakeString(LPWSTR text) {
-    std::wstring copy = text != nullptr ? text : L"";
-    CoTaskMemFree(text);
-    return copy;
+std::unique_ptr<AudioEndpoints> StartService() {
+    AudioEndpointsStart start = StartAudioEndpoints();
+    if (AudioFailed(start.join) || AudioFailed(start.create)) return nullptr;
+    return std::move(start.endpoints);
 }
 
-// ---- RecordingClient ----------------------------------------------------------
+// ---- RecordingListener ----------------------------------------------------------
 
-HRESULT RecordingClient::QueryInterface(REFIID riid, void** object) {
-    if (riid == IID_IUnknown || riid == IID_IMMNotificationClient) {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG RecordingClient::AddRef() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return ++references;
-}
-
-ULONG RecordingClient::Release() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return --references;  // lives on the test's stack
-}
-
-int RecordingClient::References() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return references;
-}
-
-HRESULT RecordingClient::OnDeviceStateChanged(LPCWSTR id, DWORD state) {
+void RecordingListener::OnStateChanged(const std::string& id, uint32_t state) {
     Record({Notification::Kind::stateChanged, id, state});
-    return S_OK;
 }
 
-HRESULT RecordingClient::OnDeviceAdded(LPCWSTR id) {
+void RecordingListener::OnEndpointAdded(const std::string& id) {
     Record({Notification::Kind::added, id});
-    return S_OK;
 }
 
-HRESULT RecordingClient::OnDeviceRemoved(LPCWSTR id) {
+void RecordingListener::OnEndpointRemoved(const std::string& id) {
     Record({Notification::Kind::removed, id});
-    return S_OK;
 }
 
-HRESULT RecordingClient::OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR id) {
-    Record({Notification::Kind::defaultChanged, id != nullptr ? id : L"", 0, flow, role});
-    return S_OK;
+void RecordingListener::OnDefaultChanged(Flow flow, Role role,
+                                         const std::optional<std::string>& id) {
+    Record({Notification::Kind::defaultChanged, id.value_or(""), 0, flow, role});
 }
 
-HRESULT RecordingClient::OnPropertyValueChanged(LPCWSTR id, const PROPERTYKEY) {
-    Record({Notification::Kind::propertyChanged, id});
-    return S_OK;
+void RecordingListener::OnNameChanged(const std::string& id) {
+    Record({Notification::Kind::nameChanged, id});
 }
 
-void RecordingClient::Record(Notification notification) {
+void RecordingListener::OnVolumeChanged(const std::string& id) {
+    Record({Notification::Kind::volumeChanged, id});
+}
+
+void RecordingListener::Record(Notification notification) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         received.push_back(std::move(notification));
@@ -139,37 +114,35 @@ void RecordingClient::Record(Notification notification) {
     arrived.notify_all();
 }
 
-bool RecordingClient::WaitFor(const std::function<bool(const Notification&)>& match,
-                              std::chrono::milliseconds timeout) {
+bool RecordingListener::WaitFor(const std::function<bool(const Notification&)>& match,
+                                std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex);
     return arrived.wait_for(lock, timeout,
                             [&] { return std::any_of(received.begin(), received.end(), match); });
 }
 
-bool RecordingClient::WaitFor(Notification::Kind kind, const std::wstring& id,
-                              std::chrono::milliseconds timeout) {
+bool RecordingListener::WaitFor(Notification::Kind kind, const std::string& id,
+                                std::chrono::milliseconds timeout) {
     return WaitFor([&](const Notification& n) { return n.kind == kind && n.id == id; }, timeout);
 }
 
-std::vector<Notification> RecordingClient::Received() {
+std::vector<Notification> RecordingListener::Received() {
     std::lock_guard<std::mutex> lock(mutex);
     return received;
 }
 
-void RecordingClient::Clear() {
+void RecordingListener::Clear() {
     std::lock_guard<std::mutex> lock(mutex);
     received.clear();
 }
 
-Registration::Registration(IMMDeviceEnumerator* on, RecordingClient* registered)
-    : enumerator(on), client(registered) {
-    result = enumerator->RegisterEndpointNotificationCallback(client);
+Registration::Registration(AudioEndpoints& on, std::shared_ptr<AudioEndpointListener> listener)
+    : service(on) {
+    result = service.Listen(std::move(listener));
 }
 
 Registration::~Registration() {
-    if (FAILED(result)) return;
-    enumerator->UnregisterEndpointNotificationCallback(client);
-    Eventually([&] { return client->References() == 1; });
+    service.StopListening();
 }
 
 // ---- PrivatePulseServer ---------------------------------------------------------

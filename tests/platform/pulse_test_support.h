@@ -1,5 +1,5 @@
 // What the sound server tests share: running pactl and friends, a recording
-// notification client, waiting with a deadline, a private server to kill.
+// listener, waiting with a deadline, a private server to kill.
 #pragma once
 
 #include <chrono>
@@ -11,7 +11,10 @@
 
 #include <sys/types.h>
 
-#include "platform/system.h"
+#include <memory>
+#include <optional>
+
+#include "platform/audio_endpoints.h"
 
 using namespace std::chrono_literals;
 
@@ -29,88 +32,57 @@ bool Eventually(const std::function<bool()>& check, std::chrono::milliseconds ti
 // pulse server applies them a moment after it answers.
 void RestoreDefaults(const std::string& sink, const std::string& source);
 
-// Owns one COM reference.
-template <class T>
-class Ref {
-  public:
-    Ref() = default;
-    explicit Ref(T* object) : p(object) {}
-    ~Ref() { Reset(); }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    Ref(Ref&& other) noexcept : p(other.p) { other.p = nullptr; }
-    T* operator->() const { return p; }
-    T* get() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-    T** out() {
-        Reset();
-        return &p;
-    }
-    void** outVoid() { return reinterpret_cast<void**>(out()); }
-    void Reset() {
-        if (p != nullptr) p->Release();
-        p = nullptr;
-    }
-
-  private:
-    T* p = nullptr;
-};
-
 struct Notification {
-    enum class Kind { added, removed, stateChanged, defaultChanged, propertyChanged };
+    enum class Kind { added, removed, stateChanged, defaultChanged, nameChanged, volumeChanged };
     Kind kind;
-    std::wstring id;  // empty for a default change to none
-    DWORD state = 0;
-    EDataFlow flow = eRender;
-    ERole role = eConsole;
+    std::string id;  // empty for a default change to none
+    uint32_t state = 0;
+    Flow flow = Flow::playback;
+    Role role = Role::console;
 };
 
-// Records every notification, and which thread delivered it.
-class RecordingClient : public IMMNotificationClient {
+// Records every notice.
+class RecordingListener : public AudioEndpointListener {
   public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR id, DWORD state) override;
-    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR id) override;
-    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR id) override;
-    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role,
-                                                     LPCWSTR id) override;
-    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR id, const PROPERTYKEY key) override;
+    void OnEndpointAdded(const std::string& id) override;
+    void OnEndpointRemoved(const std::string& id) override;
+    void OnStateChanged(const std::string& id, uint32_t state) override;
+    void OnDefaultChanged(Flow flow, Role role, const std::optional<std::string>& id) override;
+    void OnNameChanged(const std::string& id) override;
+    void OnVolumeChanged(const std::string& id) override;
 
-    // Waits until some recorded notification matches.
+    // Waits until some recorded notice matches.
     bool WaitFor(const std::function<bool(const Notification&)>& match,
                  std::chrono::milliseconds timeout = 5s);
-    bool WaitFor(Notification::Kind kind, const std::wstring& id,
+    bool WaitFor(Notification::Kind kind, const std::string& id,
                  std::chrono::milliseconds timeout = 5s);
     std::vector<Notification> Received();
     void Clear();
-    int References();
 
-  private:
+  protected:
     void Record(Notification notification);
 
+  private:
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<Notification> received;
-    int references = 1;
 };
 
-// Registers a client for a scope. Leaving it unregisters the client and
-// waits until the layer has let go of it, as a delivery may still be running:
-// the client lives on the test's stack and ignores its count.
+// Listens for a scope; leaving it stops the notices.
 class Registration {
   public:
-    Registration(IMMDeviceEnumerator* enumerator, RecordingClient* client);
+    Registration(AudioEndpoints& service, std::shared_ptr<AudioEndpointListener> listener);
     ~Registration();
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
-    HRESULT result;
+    AudioResult result;
 
   private:
-    IMMDeviceEnumerator* enumerator;
-    RecordingClient* client;
+    AudioEndpoints& service;
 };
+
+// The service as the program starts it; null when it failed.
+std::unique_ptr<AudioEndpoints> StartService();
 
 // A PulseAudio server of the test's own, on its own socket, that the test can
 // kill and start again. PULSE_SERVER points at it while it exists.
@@ -132,6 +104,3 @@ class PrivatePulseServer {
     int sinkCount;
     pid_t pid = -1;
 };
-
-// Text of a COM task-memory string, freed.
-std::wstring TakeString(LPWSTR text);

@@ -1,4 +1,4 @@
-// The scripted state behind FakeAudioSystem and the COM objects over it.
+// The scripted state behind FakeAudioSystem and the service over it.
 // Internal to the double.
 #pragma once
 
@@ -11,34 +11,32 @@
 #include "support/fake_audio_system.h"
 
 struct FakeAudioSystem::State {
-    struct Flow {
+    struct FlowScript {
         std::vector<std::shared_ptr<FakeEndpoint>> endpoints;
-        std::wstring defaults[3];  // by role; empty: no default
-        HRESULT enumerate = S_OK;
-        HRESULT count = S_OK;
-        HRESULT defaultLookup[3] = {S_OK, S_OK, S_OK};
+        std::string defaults[roleCount];  // by role; empty: no default
+        AudioResult enumerate = 0;
+        AudioResult count = 0;
+        AudioResult defaultLookup[roleCount] = {0, 0, 0};
     };
 
     mutable std::mutex mutex;
-    Flow flows[2];  // eRender, eCapture
-    HRESULT getDevice = S_OK;
-    HRESULT policyCreation = S_OK;
-    HRESULT setDefaultEndpoint = S_OK;
-    IMMNotificationClient* client = nullptr;
+    FlowScript flows[2];  // playback, recording
+    AudioResult policyCreation = 0;
+    AudioResult setDefaultEndpoint = 0;
+    // The listeners of the services, one slot per service.
+    std::vector<std::shared_ptr<AudioEndpointListener>*> listeners;
 
-    std::vector<EDataFlow> enumerations;
+    std::vector<Flow> enumerations;
     std::vector<VolumeWrite> volumeWrites;
     std::vector<MuteWrite> muteWrites;
     std::vector<DefaultSwitch> defaultSwitches;
-    std::vector<std::wstring> finalReleases;
+    std::vector<std::string> finalReleases;
     std::atomic<int> liveObjects{0};
 
     // Callers hold mutex.
-    std::shared_ptr<FakeEndpoint> Find(const std::wstring& id, int* flowIndex = nullptr) const;
+    std::shared_ptr<FakeEndpoint> Find(const std::string& id, int* flowIndex = nullptr) const;
 };
 
 using FakeState = std::shared_ptr<FakeAudioSystem::State>;
 
-IMMDeviceEnumerator* NewFakeEnumerator(const FakeState& state);
-// The class object registered behind CLSID_PolicyConfig; not counted as live.
-IClassFactory* NewFakePolicyConfigFactory(const FakeState& state);
+std::unique_ptr<AudioEndpoints> NewFakeService(const FakeState& state);

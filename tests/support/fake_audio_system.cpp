@@ -6,115 +6,101 @@
 
 namespace {
 
-int FlowIndex(EDataFlow flow) {
-    return flow == eRender ? 0 : 1;
+int FlowIndex(Flow flow) {
+    return flow == Flow::playback ? 0 : 1;
 }
 
 }  // namespace
 
-FakeAudioSystem::FakeAudioSystem() : state(std::make_shared<State>()) {
-    comJoined = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-    policyFactory = NewFakePolicyConfigFactory(state);
-    CoRegisterClassObject(CLSID_PolicyConfig, policyFactory, CLSCTX_INPROC_SERVER,
-                          REGCLS_MULTIPLEUSE, &policyCookie);
+FakeAudioSystem::FakeAudioSystem() : state(std::make_shared<State>()) {}
+
+FakeAudioSystem::~FakeAudioSystem() = default;
+
+std::unique_ptr<AudioEndpoints> FakeAudioSystem::NewService() {
+    return NewFakeService(state);
 }
 
-FakeAudioSystem::~FakeAudioSystem() {
-    CoRevokeClassObject(policyCookie);
-    policyFactory->Release();
-    if (comJoined) CoUninitialize();
-}
-
-IMMDeviceEnumerator* FakeAudioSystem::CreateEnumerator() {
-    return NewFakeEnumerator(state);
-}
-
-void FakeAudioSystem::AddEndpoint(EDataFlow flow, FakeEndpoint endpoint) {
+void FakeAudioSystem::AddEndpoint(Flow flow, FakeEndpoint endpoint) {
     std::lock_guard<std::mutex> guard(state->mutex);
     state->flows[FlowIndex(flow)].endpoints.push_back(
         std::make_shared<FakeEndpoint>(std::move(endpoint)));
 }
 
-void FakeAudioSystem::RemoveEndpoint(const std::wstring& id) {
+void FakeAudioSystem::RemoveEndpoint(const std::string& id) {
     std::lock_guard<std::mutex> guard(state->mutex);
     for (auto& flow : state->flows) {
         std::erase_if(flow.endpoints, [&](const auto& endpoint) { return endpoint->id == id; });
     }
 }
 
-void FakeAudioSystem::SetState(const std::wstring& id, DWORD deviceState) {
+void FakeAudioSystem::SetState(const std::string& id, uint32_t deviceState) {
     std::lock_guard<std::mutex> guard(state->mutex);
     if (auto endpoint = state->Find(id)) endpoint->state = deviceState;
 }
 
-void FakeAudioSystem::SetVolume(const std::wstring& id, float volume) {
+void FakeAudioSystem::SetVolume(const std::string& id, float volume) {
     std::lock_guard<std::mutex> guard(state->mutex);
     if (auto endpoint = state->Find(id)) endpoint->volume = volume;
 }
 
-void FakeAudioSystem::SetPeak(const std::wstring& id, float peak) {
+void FakeAudioSystem::SetPeak(const std::string& id, float peak) {
     std::lock_guard<std::mutex> guard(state->mutex);
     if (auto endpoint = state->Find(id)) endpoint->peak = peak;
 }
 
-void FakeAudioSystem::SetMute(const std::wstring& id, bool muted) {
+void FakeAudioSystem::SetMute(const std::string& id, bool muted) {
     std::lock_guard<std::mutex> guard(state->mutex);
     if (auto endpoint = state->Find(id)) endpoint->muted = muted;
 }
 
-bool FakeAudioSystem::Muted(const std::wstring& id) const {
+bool FakeAudioSystem::Muted(const std::string& id) const {
     std::lock_guard<std::mutex> guard(state->mutex);
     auto endpoint = state->Find(id);
     return endpoint != nullptr && endpoint->muted;
 }
 
-float FakeAudioSystem::Volume(const std::wstring& id) const {
+float FakeAudioSystem::Volume(const std::string& id) const {
     std::lock_guard<std::mutex> guard(state->mutex);
     auto endpoint = state->Find(id);
     return endpoint != nullptr ? endpoint->volume : 0.0f;
 }
 
-void FakeAudioSystem::SetFaults(const std::wstring& id, const EndpointFaults& faults) {
+void FakeAudioSystem::SetFaults(const std::string& id, const EndpointFaults& faults) {
     std::lock_guard<std::mutex> guard(state->mutex);
     if (auto endpoint = state->Find(id)) endpoint->faults = faults;
 }
 
-void FakeAudioSystem::SetDefault(EDataFlow flow, ERole role, const std::wstring& id) {
+void FakeAudioSystem::SetDefault(Flow flow, Role role, const std::string& id) {
     std::lock_guard<std::mutex> guard(state->mutex);
-    state->flows[FlowIndex(flow)].defaults[role] = id;
+    state->flows[FlowIndex(flow)].defaults[static_cast<int>(role)] = id;
 }
 
-void FakeAudioSystem::FailEnumeration(EDataFlow flow, HRESULT result) {
+void FakeAudioSystem::FailEnumeration(Flow flow, AudioResult result) {
     std::lock_guard<std::mutex> guard(state->mutex);
     state->flows[FlowIndex(flow)].enumerate = result;
 }
 
-void FakeAudioSystem::FailCount(EDataFlow flow, HRESULT result) {
+void FakeAudioSystem::FailCount(Flow flow, AudioResult result) {
     std::lock_guard<std::mutex> guard(state->mutex);
     state->flows[FlowIndex(flow)].count = result;
 }
 
-void FakeAudioSystem::FailDefaultLookup(EDataFlow flow, ERole role, HRESULT result) {
+void FakeAudioSystem::FailDefaultLookup(Flow flow, Role role, AudioResult result) {
     std::lock_guard<std::mutex> guard(state->mutex);
-    state->flows[FlowIndex(flow)].defaultLookup[role] = result;
+    state->flows[FlowIndex(flow)].defaultLookup[static_cast<int>(role)] = result;
 }
 
-void FakeAudioSystem::FailGetDevice(HRESULT result) {
-    std::lock_guard<std::mutex> guard(state->mutex);
-    state->getDevice = result;
-}
-
-void FakeAudioSystem::FailPolicyConfigCreation(HRESULT result) {
+void FakeAudioSystem::FailSwitchCreation(AudioResult result) {
     std::lock_guard<std::mutex> guard(state->mutex);
     state->policyCreation = result;
 }
 
-void FakeAudioSystem::FailSetDefaultEndpoint(HRESULT result) {
+void FakeAudioSystem::FailSwitch(AudioResult result) {
     std::lock_guard<std::mutex> guard(state->mutex);
     state->setDefaultEndpoint = result;
 }
 
-std::vector<EDataFlow> FakeAudioSystem::Enumerations() const {
+std::vector<Flow> FakeAudioSystem::Enumerations() const {
     std::lock_guard<std::mutex> guard(state->mutex);
     return state->enumerations;
 }
@@ -134,7 +120,7 @@ std::vector<DefaultSwitch> FakeAudioSystem::DefaultSwitches() const {
     return state->defaultSwitches;
 }
 
-std::vector<std::wstring> FakeAudioSystem::FinalReleases() const {
+std::vector<std::string> FakeAudioSystem::FinalReleases() const {
     std::lock_guard<std::mutex> guard(state->mutex);
     return state->finalReleases;
 }
@@ -154,36 +140,36 @@ int FakeAudioSystem::LiveObjects() const {
 
 namespace {
 
-// The client is read under the lock and called without it, so that a client
-// waiting for its own lock never holds up a thread that is inside the system.
-IMMNotificationClient* Client(const FakeState& state) {
+// The listeners are read under the lock and called without it, so that a
+// listener waiting for its own lock never holds up a thread that is inside
+// the system.
+std::vector<std::shared_ptr<AudioEndpointListener>> Listeners(const FakeState& state) {
     std::lock_guard<std::mutex> guard(state->mutex);
-    return state->client;
+    std::vector<std::shared_ptr<AudioEndpointListener>> listeners;
+    for (auto* slot : state->listeners) {
+        if (*slot != nullptr) listeners.push_back(*slot);
+    }
+    return listeners;
 }
 
 }  // namespace
 
-HRESULT FakeAudioSystem::NotifyStateChanged(const std::wstring& id, DWORD newState) {
-    IMMNotificationClient* client = Client(state);
-    return client != nullptr ? client->OnDeviceStateChanged(id.c_str(), newState) : S_OK;
+void FakeAudioSystem::NotifyStateChanged(const std::string& id, uint32_t newState) {
+    for (auto& listener : Listeners(state)) listener->OnStateChanged(id, newState);
 }
 
-HRESULT FakeAudioSystem::NotifyAdded(const std::wstring& id) {
-    IMMNotificationClient* client = Client(state);
-    return client != nullptr ? client->OnDeviceAdded(id.c_str()) : S_OK;
+void FakeAudioSystem::NotifyAdded(const std::string& id) {
+    for (auto& listener : Listeners(state)) listener->OnEndpointAdded(id);
 }
 
-HRESULT FakeAudioSystem::NotifyRemoved(const std::wstring& id) {
-    IMMNotificationClient* client = Client(state);
-    return client != nullptr ? client->OnDeviceRemoved(id.c_str()) : S_OK;
+void FakeAudioSystem::NotifyRemoved(const std::string& id) {
+    for (auto& listener : Listeners(state)) listener->OnEndpointRemoved(id);
 }
 
-HRESULT FakeAudioSystem::NotifyDefaultChanged(EDataFlow flow, ERole role, LPCWSTR id) {
-    IMMNotificationClient* client = Client(state);
-    return client != nullptr ? client->OnDefaultDeviceChanged(flow, role, id) : S_OK;
+void FakeAudioSystem::NotifyDefaultChanged(Flow flow, Role role, std::optional<std::string> id) {
+    for (auto& listener : Listeners(state)) listener->OnDefaultChanged(flow, role, id);
 }
 
-HRESULT FakeAudioSystem::NotifyPropertyChanged(const std::wstring& id, const PROPERTYKEY& key) {
-    IMMNotificationClient* client = Client(state);
-    return client != nullptr ? client->OnPropertyValueChanged(id.c_str(), key) : S_OK;
+void FakeAudioSystem::NotifyNameChanged(const std::string& id) {
+    for (auto& listener : Listeners(state)) listener->OnNameChanged(id);
 }

@@ -1,20 +1,16 @@
-// A scripted audio system behind the Core Audio interfaces, for tests.
+// A scripted audio endpoint service, for the faults no real sound server
+// produces (a failed listing, an endpoint whose every read fails, a default
+// switch the system refuses) and for the model's unit tests.
 //
-// Provides: an IMMDeviceEnumerator over endpoints that a test lists, with the
-// collection, device, property store, endpoint volume and meter objects it
-// hands out; a policy-configuration object registered behind
-// CLSID_PolicyConfig with CoRegisterClassObject for the system's lifetime; a
-// failure code for every call the model makes; a log of the calls whose
-// arguments tests check; notifications fired on whichever thread calls
-// Notify*.
-// Does not provide: volume-change callbacks, channel volumes, property
-// writes. Those methods exist (every interface is complete, in Windows'
-// order) and return E_NOTIMPL.
+// Provides: an AudioEndpoints over endpoints that a test lists, with a
+// handle per listed endpoint; a failure code for every step the service
+// reports; a log of the calls whose arguments tests check; notices sent to
+// the listener on whichever thread calls Notify*.
 //
 // Thread safety: every method may be called from any thread. The system's
-// own lock is never held while it calls into the registered notification
-// client, so a client that takes its own lock cannot deadlock against a
-// thread that holds that lock and calls into the system.
+// own lock is never held while it calls the listener, so a listener that
+// takes its own lock cannot deadlock against a thread that holds that lock
+// and calls into the service.
 #pragma once
 
 #include <memory>
@@ -22,31 +18,39 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/audio_endpoints.h"
 
-// Failure codes for one endpoint's calls; S_OK means the call works.
+// Failure codes with the values Windows gives them, so that failure lines
+// read as they do there.
+inline constexpr AudioResult failCode = static_cast<int32_t>(0x80004005);
+inline constexpr AudioResult outOfMemory = static_cast<int32_t>(0x8007000E);
+inline constexpr AudioResult accessDenied = static_cast<int32_t>(0x80070005);
+inline constexpr AudioResult notFound = static_cast<int32_t>(0x80070490);
+inline constexpr AudioResult classNotRegistered = static_cast<int32_t>(0x80040154);
+
+// Failure codes for one endpoint's steps and calls; 0 means it works.
 struct EndpointFaults {
-    HRESULT item = S_OK;               // IMMDeviceCollection::Item
-    HRESULT getId = S_OK;              // IMMDevice::GetId
-    HRESULT openPropertyStore = S_OK;  // IMMDevice::OpenPropertyStore
-    HRESULT readName = S_OK;           // IPropertyStore::GetValue
-    HRESULT readState = S_OK;          // IMMDevice::GetState
-    HRESULT activateVolume = S_OK;     // IMMDevice::Activate(IAudioEndpointVolume)
-    HRESULT activateMeter = S_OK;      // IMMDevice::Activate(IAudioMeterInformation)
-    HRESULT readVolume = S_OK;         // GetMasterVolumeLevelScalar
-    HRESULT writeVolume = S_OK;        // SetMasterVolumeLevelScalar
-    HRESULT readMute = S_OK;           // GetMute
-    HRESULT writeMute = S_OK;          // SetMute
-    HRESULT readPeak = S_OK;           // GetPeakValue
+    AudioResult item = 0;               // EndpointStep::get: the endpoint is left out
+    AudioResult getId = 0;              // EndpointStep::id: the id reads empty
+    AudioResult openPropertyStore = 0;  // EndpointStep::properties: no name either
+    AudioResult readName = 0;           // EndpointStep::name
+    AudioResult readState = 0;          // EndpointStep::state: the state reads 0
+    AudioResult activateVolume = 0;     // EndpointStep::volume: no volume control
+    AudioResult activateMeter = 0;      // EndpointStep::meter: no meter
+    AudioResult readVolume = 0;
+    AudioResult writeVolume = 0;
+    AudioResult readMute = 0;
+    AudioResult writeMute = 0;
+    AudioResult readPeak = 0;
 };
 
 struct FakeEndpoint {
-    std::wstring id;
-    // No value: the friendly name is absent (GetValue gives VT_EMPTY).
-    std::optional<std::wstring> name;
-    // False: the name comes back as a VT_UI4 number instead of text.
+    std::string id;
+    // No value: the name is absent.
+    std::optional<std::string> name;
+    // False: the name is there but not as text, so it lists as none.
     bool nameIsText = true;
-    DWORD state = DEVICE_STATE_ACTIVE;
+    uint32_t state = EndpointState::active;
     float volume = 1.0f;  // above 1.0: boosted, as only the Linux sound server reports
     bool muted = false;
     float peak = 0.0f;
@@ -54,83 +58,75 @@ struct FakeEndpoint {
 };
 
 struct VolumeWrite {
-    std::wstring id;
+    std::string id;
     float level;
-    bool nullContext;  // the event context id passed was null
 };
 
 struct MuteWrite {
-    std::wstring id;
+    std::string id;
     bool muted;
-    bool nullContext;
 };
 
 struct DefaultSwitch {
-    std::wstring id;
-    ERole role;
+    std::string id;
+    Role role;
 };
 
 class FakeAudioSystem {
   public:
-    // Joins COM on this thread and registers the policy-configuration class
-    // (one system at a time: the class id is process-wide).
     FakeAudioSystem();
     ~FakeAudioSystem();
     FakeAudioSystem(const FakeAudioSystem&) = delete;
     FakeAudioSystem& operator=(const FakeAudioSystem&) = delete;
 
-    // A new enumerator with one reference for the caller.
-    IMMDeviceEnumerator* CreateEnumerator();
+    // A service over this system; any number, each with its own listener.
+    std::unique_ptr<AudioEndpoints> NewService();
 
     // The endpoints, in collection order per flow.
-    void AddEndpoint(EDataFlow flow, FakeEndpoint endpoint);
-    void RemoveEndpoint(const std::wstring& id);
-    void SetState(const std::wstring& id, DWORD state);
-    void SetVolume(const std::wstring& id, float volume);
-    void SetPeak(const std::wstring& id, float peak);
-    void SetMute(const std::wstring& id, bool muted);
-    float Volume(const std::wstring& id) const;
-    bool Muted(const std::wstring& id) const;
-    void SetFaults(const std::wstring& id, const EndpointFaults& faults);
+    void AddEndpoint(Flow flow, FakeEndpoint endpoint);
+    void RemoveEndpoint(const std::string& id);
+    void SetState(const std::string& id, uint32_t state);
+    void SetVolume(const std::string& id, float volume);
+    void SetPeak(const std::string& id, float peak);
+    void SetMute(const std::string& id, bool muted);
+    float Volume(const std::string& id) const;
+    bool Muted(const std::string& id) const;
+    void SetFaults(const std::string& id, const EndpointFaults& faults);
     // An empty id: the flow has no default for that role.
-    void SetDefault(EDataFlow flow, ERole role, const std::wstring& id);
+    void SetDefault(Flow flow, Role role, const std::string& id);
 
-    // Failures of calls that belong to no single endpoint.
-    void FailEnumeration(EDataFlow flow, HRESULT result);
-    void FailCount(EDataFlow flow, HRESULT result);
-    void FailDefaultLookup(EDataFlow flow, ERole role, HRESULT result);
-    void FailGetDevice(HRESULT result);
-    void FailPolicyConfigCreation(HRESULT result);
-    // The switch is recorded either way; it takes effect only on success.
-    void FailSetDefaultEndpoint(HRESULT result);
+    // Failures that belong to no single endpoint.
+    void FailEnumeration(Flow flow, AudioResult result);
+    void FailCount(Flow flow, AudioResult result);
+    // The role's default then lists as none.
+    void FailDefaultLookup(Flow flow, Role role, AudioResult result);
+    // The switch's making (nothing is switched) and the switch itself (it is
+    // recorded either way, and takes effect only on success).
+    void FailSwitchCreation(AudioResult result);
+    void FailSwitch(AudioResult result);
 
     // What the model asked for, in order.
-    std::vector<EDataFlow> Enumerations() const;
+    std::vector<Flow> Enumerations() const;
     std::vector<VolumeWrite> VolumeWrites() const;
     std::vector<MuteWrite> MuteWrites() const;
     std::vector<DefaultSwitch> DefaultSwitches() const;
-    // Objects freed by their last Release: "device <id>", "volume <id>",
-    // "meter <id>", "store <id>", "collection", "enumerator", "policy".
-    std::vector<std::wstring> FinalReleases() const;
+    // Handles freed: "endpoint <id>" each.
+    std::vector<std::string> FinalReleases() const;
     void ClearLog();
-    // Objects handed out and not yet freed.
+    // Services and handles handed out and not yet freed.
     int LiveObjects() const;
 
-    // Calls the client registered with RegisterEndpointNotificationCallback,
-    // on the calling thread; S_OK when no client is registered.
-    HRESULT NotifyStateChanged(const std::wstring& id, DWORD state);
-    HRESULT NotifyAdded(const std::wstring& id);
-    HRESULT NotifyRemoved(const std::wstring& id);
-    // A null id: no endpoint holds the role any more.
-    HRESULT NotifyDefaultChanged(EDataFlow flow, ERole role, LPCWSTR id);
-    HRESULT NotifyPropertyChanged(const std::wstring& id,
-                                  const PROPERTYKEY& key = PKEY_Device_FriendlyName);
+    // Calls the listeners of every service on the calling thread; nothing
+    // when none listens.
+    void NotifyStateChanged(const std::string& id, uint32_t state);
+    void NotifyAdded(const std::string& id);
+    void NotifyRemoved(const std::string& id);
+    // No id: no endpoint holds the role any more.
+    void NotifyDefaultChanged(Flow flow, Role role, std::optional<std::string> id);
+    void NotifyNameChanged(const std::string& id);
 
     struct State;  // shared with the objects handed out, which may outlive us
 
   private:
     std::shared_ptr<State> state;
-    IUnknown* policyFactory = nullptr;
-    DWORD policyCookie = 0;
-    bool comJoined = false;
 };

@@ -10,9 +10,9 @@
 
 namespace {
 
-const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
-const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
-const std::wstring microphone = L"{0.0.1.00000000}.{microphone}";
+const std::string speakers = "{0.0.0.00000000}.{speakers}";
+const std::string headphones = "{0.0.0.00000000}.{headphones}";
+const std::string microphone = "{0.0.1.00000000}.{microphone}";
 
 struct LayoutCase {
     const char* name;
@@ -22,9 +22,9 @@ struct LayoutCase {
 class Layout : public testing::TestWithParam<LayoutCase>, protected InterfaceScene {};
 
 TEST_P(Layout, WindowsStackUnderTheMenuBarAndTheHeightAddsThemUp) {
-    Add(eRender, speakers, L"Speakers");
-    Add(eRender, headphones, L"Headphones");
-    Add(eCapture, microphone, L"Microphone");
+    Add(Flow::playback, speakers, "Speakers");
+    Add(Flow::playback, headphones, "Headphones");
+    Add(Flow::recording, microphone, "Microphone");
     Refresh();
     ui.Settle();
     if (const char* title = GetParam().collapsed) {
@@ -57,12 +57,12 @@ INSTANTIATE_TEST_SUITE_P(, Layout,
 
 TEST(DeviceNames, ArrivingInAnotherScriptAreDrawnOnceTheirFontIsIn) {
     InterfaceScene scene;
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     scene.Refresh();
     scene.ui.Settle();
     const int setups = FontAtlasSetups();
-    scene.Add(eRender, headphones, L"\x0412\x0445\x043E\x0434");  // Вход
-    scene.Add(eCapture, microphone, L"Mikrofon \x0142");          // Mikrofon ł
+    scene.Add(Flow::playback, headphones, "\u0412\u0445\u043E\u0434");  // Вход
+    scene.Add(Flow::recording, microphone, "Mikrofon \u0142");          // Mikrofon ł
     scene.Refresh();
     scene.ui.Settle();
     EXPECT_EQ(FontAtlasSetups(), setups + 1);
@@ -72,16 +72,16 @@ TEST(DeviceNames, ArrivingInAnotherScriptAreDrawnOnceTheirFontIsIn) {
 
 TEST(LayoutHeight, GrowsByOneRowPerRecord) {
     InterfaceScene scene;
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     scene.Refresh();
     scene.ui.Settle();
     const float oneRow = scene.drawData.height;
-    scene.Add(eRender, headphones, L"Headphones");
+    scene.Add(Flow::playback, headphones, "Headphones");
     scene.Refresh();
     scene.ui.Settle();
     const float twoRows = scene.drawData.height;
     EXPECT_GT(twoRows, oneRow);
-    scene.Add(eRender, microphone + L"-3", L"Third");
+    scene.Add(Flow::playback, microphone + "-3", "Third");
     scene.Refresh();
     scene.ui.Settle();
     EXPECT_FLOAT_EQ(scene.drawData.height - twoRows, twoRows - oneRow);
@@ -113,16 +113,16 @@ INSTANTIATE_TEST_SUITE_P(, Split,
                          });
 
 // Sinks named so that they sort in the order added.
-std::wstring SinkId(int i) {
-    return L"{0.0.0.00000000}.{sink-" + std::to_wstring(100 + i) + L"}";
+std::string SinkId(int i) {
+    return "{0.0.0.00000000}.{sink-" + std::to_string(100 + i) + "}";
 }
 
 struct ManySinks : InterfaceScene {
     explicit ManySinks(int count) {
         for (int i = 0; i < count; ++i) {
-            Add(eRender, SinkId(i), L"Sink " + std::to_wstring(100 + i));
+            Add(Flow::playback, SinkId(i), "Sink " + std::to_string(100 + i));
         }
-        Add(eCapture, microphone, L"Microphone");
+        Add(Flow::recording, microphone, "Microphone");
         Refresh();
     }
 };
@@ -158,7 +158,7 @@ TEST(HeightLimit, ManySinksScrollInsideTheLimitAndOnlyRowsInViewAreDrawn) {
     scene.ui.Frame();
     scene.ui.Settle();
     EXPECT_EQ(playback->Scroll.y, playback->ScrollMax.y);
-    const std::string last = "bn_d_" + ToUtf8(SinkId(44));
+    const std::string last = "bn_d_" + SinkId(44);
     const ImGuiID tableId = HeadlessUi::Id(playbackWindow, {"DeviceTable"});
     scene.ui.ClickItem(playbackWindow,
                        HeadlessUi::Id(HeadlessUi::Id(tableId, last.c_str()), "\xEE\xBE\x82"));
@@ -229,7 +229,7 @@ class Keys : public testing::Test, protected InterfaceScene {
         glfwSetErrorCallback([](int error, const char*) {
             if (error == GLFW_NOT_INITIALIZED) windowCalls++;
         });
-        Add(eRender, speakers, L"Speakers");
+        Add(Flow::playback, speakers, "Speakers");
         Refresh();
         ui.Settle();
     }

@@ -5,17 +5,16 @@
 
 #include "desktop/application_data.h"
 #include "support/fake_audio_system.h"
-#include "util/utf8.h"
 
 struct AudioScene {
     FakeAudioSystem system;
     ApplicationData appData;
     AudioData& audio = *appData.audioData;
 
-    AudioScene() { audio.enumerator = system.CreateEnumerator(); }
+    AudioScene() { audio.endpoints = system.NewService(); }
 
-    void Add(EDataFlow flow, const std::wstring& id, const std::wstring& name,
-             DWORD state = DEVICE_STATE_ACTIVE) {
+    void Add(Flow flow, const std::string& id, const std::string& name,
+             uint32_t state = EndpointState::active) {
         FakeEndpoint endpoint;
         endpoint.id = id;
         endpoint.name = name;
@@ -26,14 +25,14 @@ struct AudioScene {
 
     void Refresh() {
         DeviceLockGuard guard(audio.lock);
-        audio.RefreshDevices(audio.playbackDevices, eRender);
-        audio.RefreshDevices(audio.recordingDevices, eCapture);
+        audio.RefreshDevices(audio.playbackDevices, Flow::playback);
+        audio.RefreshDevices(audio.recordingDevices, Flow::recording);
     }
 
-    AudioDevice& Playback(const std::wstring& id) {
+    AudioDevice& Playback(const std::string& id) {
         for (AudioDevice& device : audio.playbackDevices) {
             if (device.id == id) return device;
         }
-        throw std::runtime_error("no playback record " + ToUtf8(id));
+        throw std::runtime_error("no playback record " + id);
     }
 };

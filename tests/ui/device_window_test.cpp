@@ -22,24 +22,24 @@ constexpr ImU32 levelColor = 0xFFFFC8C8;
 constexpr ImU32 dimmedTrackColor = 0x59787878;  // alpha 255 x 0.35
 const ImU32 greyText = ImGui::ColorConvertFloat4ToU32(ImVec4(0.7f, 0.7f, 0.7f, 1.0f));
 
-const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
-const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
-const std::wstring hdmi = L"{0.0.0.00000000}.{hdmi}";
-const std::wstring microphone = L"{0.0.1.00000000}.{microphone}";
+const std::string speakers = "{0.0.0.00000000}.{speakers}";
+const std::string headphones = "{0.0.0.00000000}.{headphones}";
+const std::string hdmi = "{0.0.0.00000000}.{hdmi}";
+const std::string microphone = "{0.0.1.00000000}.{microphone}";
 
 ImGuiID TableId() {
     return HeadlessUi::Id(window, {"DeviceTable"});
 }
-ImGuiID PlaceholderId(const std::string& prefix, const std::wstring& id) {
-    return HeadlessUi::Id(TableId(), (prefix + ToUtf8(id)).c_str());
+ImGuiID PlaceholderId(const std::string& prefix, const std::string& id) {
+    return HeadlessUi::Id(TableId(), (prefix + id).c_str());
 }
-ImGuiID ButtonId(const std::string& prefix, const std::wstring& id, const char* glyph) {
+ImGuiID ButtonId(const std::string& prefix, const std::string& id, const char* glyph) {
     return HeadlessUi::Id(PlaceholderId(prefix, id), glyph);
 }
 ImGuiID SliderId(const AudioDevice& device) {
-    return HeadlessUi::Id(HeadlessUi::PointerId(TableId(), device.device), "");
+    return HeadlessUi::Id(HeadlessUi::PointerId(TableId(), device.endpoint.get()), "");
 }
-ImGuiID MuteId(const std::wstring& id) {
+ImGuiID MuteId(const std::string& id) {
     return HeadlessUi::Id(PlaceholderId("bn_m_", id), "###mute");
 }
 
@@ -75,7 +75,7 @@ class DeviceWindow : public testing::Test {
 
 struct RowCase {
     const char* name;
-    DWORD state;  // as the listener may leave it
+    uint32_t state;  // as the listener may leave it
     bool showDisabled;
     bool shown;
 };
@@ -84,13 +84,13 @@ class Rows : public DeviceWindow, public testing::WithParamInterface<RowCase> {}
 
 TEST_P(Rows, OnlyExactlyActiveRowsHaveControlsAndOthersShowGreyWhenAsked) {
     const RowCase& c = GetParam();
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     scene.Refresh();
     scene.Playback(speakers).state = c.state;
     scene.appData.showDisabledDevices = c.showDisabled;
     ui.Settle();
 
-    const bool active = c.state == DEVICE_STATE_ACTIVE;
+    const bool active = c.state == EndpointState::active;
     EXPECT_EQ(HeadlessUi::TableRows(window), c.shown ? 2 : 1);  // the header row is always there
     EXPECT_EQ(HeadlessUi::DrawnText(window).find("Speakers") != std::string::npos, c.shown);
     EXPECT_EQ(!HeadlessUi::Vertices(window, greyText).empty(), c.shown && !active);
@@ -102,10 +102,10 @@ TEST_P(Rows, OnlyExactlyActiveRowsHaveControlsAndOthersShowGreyWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     , Rows,
-    testing::Values(RowCase{"Active", DEVICE_STATE_ACTIVE, false, true},
-                    RowCase{"DisabledHidden", DEVICE_STATE_DISABLED, false, false},
-                    RowCase{"DisabledShown", DEVICE_STATE_DISABLED, true, true},
-                    RowCase{"UnpluggedShown", DEVICE_STATE_UNPLUGGED, true, true},
+    testing::Values(RowCase{"Active", EndpointState::active, false, true},
+                    RowCase{"DisabledHidden", EndpointState::disabled, false, false},
+                    RowCase{"DisabledShown", EndpointState::disabled, true, true},
+                    RowCase{"UnpluggedShown", EndpointState::unplugged, true, true},
                     RowCase{"ActiveWithAnotherBitHidden", 0x9, false, false},
                     RowCase{"ActiveWithAnotherBitShown", 0x9, true, true}),
     [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
@@ -120,9 +120,9 @@ class Defaults : public DeviceWindow, public testing::WithParamInterface<Default
 
 TEST_P(Defaults, ADefaultRoleShowsItsDotAndAPlaceholderInsteadOfItsButton) {
     const DefaultsCase& c = GetParam();
-    scene.Add(eRender, speakers, L"Speakers");
-    if (c.console) scene.system.SetDefault(eRender, eConsole, speakers);
-    if (c.communications) scene.system.SetDefault(eRender, eCommunications, speakers);
+    scene.Add(Flow::playback, speakers, "Speakers");
+    if (c.console) scene.system.SetDefault(Flow::playback, Role::console, speakers);
+    if (c.communications) scene.system.SetDefault(Flow::playback, Role::communications, speakers);
     Show();
 
     EXPECT_EQ(!HeadlessUi::Vertices(window, blueDot).empty(), c.console);
@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DefaultsCase>& info) { return info.param.name; });
 
 TEST_F(DeviceWindow, DotSitsOnThePlaceholderAndTheSecondButtonKeepsItsPlace) {
-    scene.Add(eRender, speakers, L"Speakers");
-    scene.Add(eRender, headphones, L"Headphones");
-    scene.system.SetDefault(eRender, eConsole, speakers);
+    scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::playback, headphones, "Headphones");
+    scene.system.SetDefault(Flow::playback, Role::console, speakers);
     Show();
 
     const ImRect placeholder = ui.Locate(window, PlaceholderId("bn_d_", speakers));
@@ -162,7 +162,7 @@ struct ClickCase {
     const char* name;
     const char* prefix;
     const char* glyph;
-    ERole role;
+    Role role;
     ImU32 dot;
 };
 
@@ -170,17 +170,17 @@ class DefaultButton : public DeviceWindow, public testing::WithParamInterface<Cl
 
 TEST_P(DefaultButton, ClickSwitchesThatRecordAndEndsTheRowsOfThatFrame) {
     const ClickCase& c = GetParam();
-    scene.Add(eRender, speakers, L"Speakers");
-    scene.Add(eRender, headphones, L"Headphones");
-    scene.Add(eRender, hdmi, L"HDMI");
-    scene.system.SetDefault(eRender, c.role, hdmi);
+    scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::playback, headphones, "Headphones");
+    scene.Add(Flow::playback, hdmi, "HDMI");
+    scene.system.SetDefault(Flow::playback, c.role, hdmi);
     Show();
     // The first row in list order, with rows after it, none of them default.
     const std::vector<AudioDevice>& list = scene.audio.playbackDevices;
     ASSERT_EQ(list.size(), 3u);
     size_t clicked = 0;
     while (list[clicked].id == hdmi) ++clicked;
-    const std::wstring id = list[clicked].id;
+    const std::string id = list[clicked].id;
     const std::string laterName = list[2].name;
     ASSERT_LT(clicked, 2u);
 
@@ -200,15 +200,15 @@ TEST_P(DefaultButton, ClickSwitchesThatRecordAndEndsTheRowsOfThatFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     , DefaultButton,
-    testing::Values(ClickCase{"Console", "bn_d_", consoleGlyph, eConsole, blueDot},
-                    ClickCase{"Communications", "bn_c_", communicationsGlyph, eCommunications,
+    testing::Values(ClickCase{"Console", "bn_d_", consoleGlyph, Role::console, blueDot},
+                    ClickCase{"Communications", "bn_c_", communicationsGlyph, Role::communications,
                               redDot}),
     [](const testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
 
 TEST_F(DeviceWindow, ClickOnAPlaceholderDoesNothing) {
-    scene.Add(eRender, speakers, L"Speakers");
-    scene.Add(eRender, headphones, L"Headphones");
-    scene.system.SetDefault(eRender, eConsole, speakers);
+    scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::playback, headphones, "Headphones");
+    scene.system.SetDefault(Flow::playback, Role::console, speakers);
     Show();
 
     ui.ClickItem(window, PlaceholderId("bn_d_", speakers));
@@ -218,7 +218,7 @@ TEST_F(DeviceWindow, ClickOnAPlaceholderDoesNothing) {
 }
 
 TEST_F(DeviceWindow, NameIsShownLiterally) {
-    scene.Add(eRender, speakers, L"100% %s %d%% %n Speakers");
+    scene.Add(Flow::playback, speakers, "100% %s %d%% %n Speakers");
     Show();
     const std::string drawn = HeadlessUi::DrawnText(window);
     EXPECT_NE(drawn.find("100%%s%d%%%nSpeakers"), std::string::npos)
@@ -235,7 +235,7 @@ std::string WithoutBlanks(std::string text) {
 TEST_F(DeviceWindow, LongNameEndsInAnEllipsisAndShowsWholeInATooltip) {
     const std::string name =
         "Family 17h/19h HD Audio Controller Analog Stereo, the speakers behind the desk";
-    scene.Add(eRender, speakers, std::wstring(name.begin(), name.end()));
+    scene.Add(Flow::playback, speakers, std::string(name.begin(), name.end()));
     Show();
     const std::string drawn = HeadlessUi::DrawnText(window);
     EXPECT_EQ(drawn.find(WithoutBlanks(name)), std::string::npos);
@@ -261,7 +261,7 @@ class ButtonTooltip : public DeviceWindow, public testing::WithParamInterface<To
 
 TEST_P(ButtonTooltip, SaysWhatTheButtonDoes) {
     const TooltipCase& c = GetParam();
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     Show();
     ui.Hover(ui.Locate(window, ButtonId(c.prefix, speakers, c.glyph)).GetCenter());
     EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(c.tooltip));
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TooltipCase>& info) { return info.param.name; });
 
 TEST_F(DeviceWindow, SliderShowsThePercentOnlyWhileThePointerIsOnIt) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     Show();
     EXPECT_EQ(HeadlessUi::DrawnText(window).find('%'), std::string::npos);
     const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
@@ -286,7 +286,7 @@ TEST_F(DeviceWindow, SliderShowsThePercentOnlyWhileThePointerIsOnIt) {
 }
 
 TEST_F(DeviceWindow, DefaultsHeaderIsReadableWhole) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     Show();
     EXPECT_NE(HeadlessUi::DrawnText(window).find("Defaults"), std::string::npos);
 }
@@ -300,7 +300,7 @@ struct LevelCase {
 class LevelLine : public DeviceWindow, public testing::WithParamInterface<LevelCase> {};
 
 TEST_P(LevelLine, CoversTheTrackOnALogarithmicCurve) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     scene.Refresh();
     scene.system.SetPeak(speakers, GetParam().peak);
     ui.Settle();
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(, LevelLine,
                          });
 
 TEST_F(DeviceWindow, SliderWritesOnlyOnFramesWhereItMoved) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     scene.system.SetVolume(speakers, 0.3f);
     Show();
     EXPECT_TRUE(scene.system.VolumeWrites().empty());
@@ -349,14 +349,13 @@ TEST_F(DeviceWindow, SliderWritesOnlyOnFramesWhereItMoved) {
     EXPECT_LT(writes[0].level, 0.5f);
     EXPECT_GT(writes[1].level, 0.5f);
     EXPECT_EQ(writes[1].id, speakers);
-    EXPECT_TRUE(writes[1].nullContext);
     EXPECT_EQ(scene.system.Volume(speakers), writes[1].level);
 }
 
 // A sound server keeps the level rounded to its own steps, and its echo of a
 // write may come while the slider is still held.
 TEST_F(DeviceWindow, HeldSliderWritesNothingWhileTheEndpointReadsBackARoundedLevel) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     scene.system.SetVolume(speakers, 0.3f);
     Show();
 
@@ -383,7 +382,7 @@ TEST_F(DeviceWindow, HeldSliderWritesNothingWhileTheEndpointReadsBackARoundedLev
 }
 
 TEST_F(DeviceWindow, TypedVolumeIsClampedIntoRange) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     scene.system.SetVolume(speakers, 0.3f);
     Show();
     const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
@@ -402,7 +401,7 @@ TEST_F(DeviceWindow, TypedVolumeIsClampedIntoRange) {
 
 struct MuteCase {
     const char* name;
-    EDataFlow flow;
+    Flow flow;
     bool muted;
     const char* glyph;  // what the toggle shows
 };
@@ -411,13 +410,13 @@ class MuteToggle : public DeviceWindow, public testing::WithParamInterface<MuteC
 
 TEST_P(MuteToggle, ShowsTheStateAndAClickFlipsItForThatEndpointOnly) {
     const MuteCase& c = GetParam();
-    const std::wstring target = c.flow == eRender ? speakers : microphone;
-    const std::wstring other = c.flow == eRender ? headphones : L"{0.0.1.00000000}.{line in}";
-    scene.Add(c.flow, other, L"Other");
-    scene.Add(c.flow, target, L"Target");
+    const std::string target = c.flow == Flow::playback ? speakers : microphone;
+    const std::string other = c.flow == Flow::playback ? headphones : "{0.0.1.00000000}.{line in}";
+    scene.Add(c.flow, other, "Other");
+    scene.Add(c.flow, target, "Target");
     scene.system.SetMute(target, c.muted);
     scene.system.SetMute(other, !c.muted);
-    if (c.flow == eCapture) list = &scene.audio.recordingDevices;
+    if (c.flow == Flow::recording) list = &scene.audio.recordingDevices;
     Show();
     EXPECT_NE(HeadlessUi::DrawnText(window).find(std::string("Target") + c.glyph),
               std::string::npos);
@@ -432,24 +431,23 @@ TEST_P(MuteToggle, ShowsTheStateAndAClickFlipsItForThatEndpointOnly) {
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].id, target);
     EXPECT_EQ(writes[0].muted, !c.muted);
-    EXPECT_TRUE(writes[0].nullContext);
     EXPECT_EQ(scene.system.Muted(other), !c.muted);
     EXPECT_TRUE(ui.Find(window, MuteId(target))) << "the toggle's identity changed with its state";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , MuteToggle,
-    testing::Values(MuteCase{"Speaker", eRender, false, "\xEF\x8A\xA1"},
-                    MuteCase{"SpeakerMuted", eRender, true, "\xEF\x8A\x9D"},
-                    MuteCase{"Microphone", eCapture, false, "\xEE\xBD\x8F"},
-                    MuteCase{"MicrophoneMuted", eCapture, true, "\xEE\xBD\x91"}),
+    testing::Values(MuteCase{"Speaker", Flow::playback, false, "\xEF\x8A\xA1"},
+                    MuteCase{"SpeakerMuted", Flow::playback, true, "\xEF\x8A\x9D"},
+                    MuteCase{"Microphone", Flow::recording, false, "\xEE\xBD\x8F"},
+                    MuteCase{"MicrophoneMuted", Flow::recording, true, "\xEE\xBD\x91"}),
     [](const testing::TestParamInfo<MuteCase>& info) { return info.param.name; });
 
 TEST_F(DeviceWindow, MuteThatCannotBeReadShowsUnmutedAndAFailedWriteIsReported) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     EndpointFaults faults;
-    faults.readMute = E_FAIL;
-    faults.writeMute = E_ACCESSDENIED;
+    faults.readMute = failCode;
+    faults.writeMute = accessDenied;
     scene.system.SetFaults(speakers, faults);
     scene.system.SetMute(speakers, true);
     Show();
@@ -476,8 +474,8 @@ class Wheel : public DeviceWindow, public testing::WithParamInterface<WheelCase>
 
 TEST_P(Wheel, StepsTheEndpointUnderThePointerWithinTheSlidersRange) {
     const WheelCase& c = GetParam();
-    scene.Add(eRender, speakers, L"Speakers");
-    scene.Add(eRender, headphones, L"Headphones");
+    scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::playback, headphones, "Headphones");
     scene.system.SetVolume(headphones, c.volume);
     Show();
     const ImRect slider = ui.Locate(window, SliderId(scene.Playback(headphones)));
@@ -509,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
 
 TEST_F(DeviceWindow, BoostedSliderIsFullMarkedAndAClickInPlaceWritesNothing) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     scene.system.SetVolume(speakers, 1.5f);
     Show();
     const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
@@ -528,7 +526,7 @@ TEST_F(DeviceWindow, BoostedSliderIsFullMarkedAndAClickInPlaceWritesNothing) {
 }
 
 TEST_F(DeviceWindow, BoostedLevelShowsOnHover) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     scene.system.SetVolume(speakers, 1.5f);
     Show();
     const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
@@ -553,9 +551,9 @@ class Keyboard : public DeviceWindow {
 };
 
 TEST_F(Keyboard, TabReachesADefaultButtonAndSpacePressesIt) {
-    scene.Add(eRender, speakers, L"Speakers");
-    scene.Add(eRender, headphones, L"Headphones");
-    scene.system.SetDefault(eRender, eConsole, speakers);
+    scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::playback, headphones, "Headphones");
+    scene.system.SetDefault(Flow::playback, Role::console, speakers);
     Show();
 
     ASSERT_TRUE(TabTo(ButtonId("bn_d_", headphones, consoleGlyph)));
@@ -563,11 +561,11 @@ TEST_F(Keyboard, TabReachesADefaultButtonAndSpacePressesIt) {
 
     ASSERT_EQ(scene.system.DefaultSwitches().size(), 1u);
     EXPECT_EQ(scene.system.DefaultSwitches()[0].id, headphones);
-    EXPECT_EQ(scene.system.DefaultSwitches()[0].role, eConsole);
+    EXPECT_EQ(scene.system.DefaultSwitches()[0].role, Role::console);
 }
 
 TEST_F(Keyboard, SpaceTogglesTheFocusedMuteAndTheFocusStays) {
-    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(Flow::playback, speakers, "Speakers");
     Show();
     ASSERT_TRUE(TabTo(MuteId(speakers)));
     ui.PressKey(ImGuiKey_Space);
@@ -580,8 +578,8 @@ TEST_F(Keyboard, SpaceTogglesTheFocusedMuteAndTheFocusStays) {
 }
 
 TEST_F(Keyboard, LeftAndRightStepTheFocusedSliderAndKeepTheFocus) {
-    scene.Add(eRender, speakers, L"Speakers");
-    scene.Add(eRender, headphones, L"Headphones");
+    scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::playback, headphones, "Headphones");
     scene.system.SetVolume(headphones, 0.5f);
     Show();
     const ImGuiID slider = SliderId(scene.Playback(headphones));

@@ -11,37 +11,35 @@
 
 namespace {
 
-const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
-const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
-const std::wstring hdmi = L"{0.0.0.00000000}.{hdmi}";
+const std::string speakers = "{0.0.0.00000000}.{speakers}";
+const std::string headphones = "{0.0.0.00000000}.{headphones}";
+const std::string hdmi = "{0.0.0.00000000}.{hdmi}";
 
 TEST(DeviceWindowThreads, RowsAreDrawnWhileTheListenerEditsThem) {
     InterfaceScene scene;
     scene.appData.showDisabledDevices = true;
-    scene.Add(eRender, speakers, L"Speakers");
-    scene.Add(eRender, headphones, L"Headphones");
-    scene.Add(eRender, hdmi, L"HDMI");
+    scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::playback, headphones, "Headphones");
+    scene.Add(Flow::playback, hdmi, "HDMI");
     scene.Refresh();
-    auto* listener = new AudioNotificationListener(scene.appData.audioData);
-    scene.audio.listener = listener;
-    ASSERT_EQ(scene.audio.enumerator->RegisterEndpointNotificationCallback(listener), S_OK);
+    scene.audio.listener = std::make_shared<AudioNotificationListener>(scene.appData.audioData);
+    ASSERT_EQ(scene.audio.endpoints->Listen(scene.audio.listener), 0);
 
     std::atomic<bool> stop{false};
     std::thread notifications([&] {
         for (int i = 0; !stop; ++i) {
-            const std::wstring& next = i % 2 == 0 ? speakers : headphones;
-            scene.system.NotifyDefaultChanged(eRender, eConsole, next.c_str());
+            const std::string& next = i % 2 == 0 ? speakers : headphones;
+            scene.system.NotifyDefaultChanged(Flow::playback, Role::console, next);
             scene.system.NotifyStateChanged(
-                hdmi, i % 2 == 0 ? DEVICE_STATE_DISABLED : DEVICE_STATE_ACTIVE);
+                hdmi, i % 2 == 0 ? EndpointState::disabled : EndpointState::active);
         }
     });
     for (int frame = 0; frame < 200; ++frame) scene.ui.Frame();
     stop = true;
     notifications.join();
 
-    scene.audio.enumerator->UnregisterEndpointNotificationCallback(listener);
-    scene.audio.listener = nullptr;
-    listener->Release();  // its share of the model goes with it
+    scene.audio.endpoints->StopListening();
+    scene.audio.listener.reset();  // its share of the model goes with it
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr const char* editor = "Hotkeys";
 class HotkeysEditor : public testing::Test, protected InterfaceScene {
   protected:
     void SetUp() override {
-        Add(eRender, L"speakers", L"Speakers");
+        Add(Flow::playback, "speakers", "Speakers");
         Refresh();
         ui.Settle();
         OpenMenu("Settings");

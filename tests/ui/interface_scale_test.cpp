@@ -10,8 +10,8 @@
 
 namespace {
 
-const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
-const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
+const std::string speakers = "{0.0.0.00000000}.{speakers}";
+const std::string headphones = "{0.0.0.00000000}.{headphones}";
 constexpr ImU32 blueDot = 0xFFDE3232;
 constexpr ImU32 trackColor = 0xFF787878;
 
@@ -32,9 +32,9 @@ struct Sizes {
 
 Sizes Measure(std::optional<float> scale) {
     InterfaceScene scene;
-    scene.Add(eRender, speakers, L"Speakers");
-    scene.Add(eRender, headphones, L"Headphones");
-    scene.system.SetDefault(eRender, eConsole, speakers);
+    scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::playback, headphones, "Headphones");
+    scene.system.SetDefault(Flow::playback, Role::console, speakers);
     scene.Refresh();
     if (scale) scene.drawData.contentScale = *scale;
     scene.ui.Settle();

@@ -21,7 +21,7 @@ namespace {
 class MenuBar : public testing::Test, protected InterfaceScene {
   protected:
     void SetUp() override {
-        Add(eRender, L"{0.0.0.00000000}.{speakers}", L"Speakers");
+        Add(Flow::playback, "{0.0.0.00000000}.{speakers}", "Speakers");
         Refresh();
         ui.Settle();
     }

@@ -8,11 +8,11 @@
 
 namespace {
 
-const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
-const std::wstring oldHeadset = L"{0.0.0.00000000}.{old-headset}";
-const std::wstring usbSpeakers = L"{0.0.0.00000000}.{usb-speakers}";
-const std::wstring microphone = L"{0.0.1.00000000}.{microphone}";
-const std::wstring webcam = L"{0.0.1.00000000}.{webcam}";
+const std::string speakers = "{0.0.0.00000000}.{speakers}";
+const std::string oldHeadset = "{0.0.0.00000000}.{old-headset}";
+const std::string usbSpeakers = "{0.0.0.00000000}.{usb-speakers}";
+const std::string microphone = "{0.0.1.00000000}.{microphone}";
+const std::string webcam = "{0.0.1.00000000}.{webcam}";
 
 bool Shows(const char* window, const char* name) {
     return HeadlessUi::DrawnText(window).find(name) != std::string::npos;
@@ -21,9 +21,9 @@ bool Shows(const char* window, const char* name) {
 class MenuBar : public testing::Test, protected InterfaceScene {
   protected:
     void SetUp() override {
-        Add(eRender, speakers, L"Speakers");
-        Add(eRender, oldHeadset, L"OldHeadset", DEVICE_STATE_DISABLED);
-        Add(eCapture, microphone, L"Microphone");
+        Add(Flow::playback, speakers, "Speakers");
+        Add(Flow::playback, oldHeadset, "OldHeadset", EndpointState::disabled);
+        Add(Flow::recording, microphone, "Microphone");
         Refresh();
         ui.Settle();
     }
@@ -44,14 +44,14 @@ TEST_F(MenuBar, ShowDisabledDevicesChangesTheTablesInTheSameFrameAndKeepsTheMenu
 }
 
 TEST_F(MenuBar, ManualRefreshRebuildsPlaybackThenRecordingBeforeTheTablesAreDrawn) {
-    Add(eRender, usbSpeakers, L"USBSpeakers");
-    Add(eCapture, webcam, L"Webcam");
+    Add(Flow::playback, usbSpeakers, "USBSpeakers");
+    Add(Flow::recording, webcam, "Webcam");
     system.ClearLog();
     OpenMenu("Debug");
 
     ClickMenuItem("Manual Refresh");
 
-    EXPECT_EQ(system.Enumerations(), (std::vector<EDataFlow>{eRender, eCapture}));
+    EXPECT_EQ(system.Enumerations(), (std::vector<Flow>{Flow::playback, Flow::recording}));
     EXPECT_TRUE(Shows(playbackWindow, "USBSpeakers"));
     EXPECT_TRUE(Shows(recordingWindow, "Webcam"));
 }

@@ -17,7 +17,8 @@
 
 #include "audio/audio_data.h"
 #include "audio/audio_notification_listener.h"
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
+#include "platform/win32/audio_endpoints_com.h"
 
 using namespace std::chrono_literals;
 
@@ -53,31 +54,29 @@ std::string Flags(const std::vector<AudioDevice>& list) {
     return text;
 }
 
-// The model as application start builds it: the system's enumerator, a
+// The model as application start builds it: the system's service, a
 // registered listener, both lists filled.
 class WineAudio : public testing::Test {
   protected:
-    static void SetUpTestSuite() { ASSERT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0); }
-
+    // Start-up's audio steps but the watch for a wake from sleep.
     void SetUp() override {
-        ASSERT_EQ(
-            CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&data->enumerator)),
-            S_OK);
-        data->listener = new AudioNotificationListener(data);
-        ASSERT_EQ(data->enumerator->RegisterEndpointNotificationCallback(data->listener), S_OK);
+        AudioEndpointsStart start = StartAudioEndpoints();
+        ASSERT_GE(start.join, 0);
+        ASSERT_EQ(start.create, S_OK);
+        data->endpoints = std::move(start.endpoints);
+        data->listener = std::make_shared<AudioNotificationListener>(data);
+        ASSERT_EQ(data->endpoints->Listen(data->listener), S_OK);
         testing::internal::CaptureStdout();
-        data->RefreshDevices(data->playbackDevices, eRender);
-        data->RefreshDevices(data->recordingDevices, eCapture);
+        data->RefreshDevices(data->playbackDevices, Flow::playback);
+        data->RefreshDevices(data->recordingDevices, Flow::recording);
         refreshOutput = testing::internal::GetCapturedStdout();
     }
 
-    // Unregistered first, so no notification reaches a model being torn down;
-    // then Wine's defaults go back to the sound server's.
+    // Stopped first, so no notice reaches a model being torn down; then
+    // Wine's defaults go back to the sound server's.
     void TearDown() override {
-        if (data->enumerator != nullptr && data->listener != nullptr)
-            data->enumerator->UnregisterEndpointNotificationCallback(data->listener);
-        if (data->listener != nullptr) std::exchange(data->listener, nullptr)->Release();
+        if (data->endpoints != nullptr) data->endpoints->StopListening();
+        data->listener.reset();
         data.reset();
         for (const wchar_t* value :
              {L"DefaultOutput", L"DefaultVoiceOutput", L"DefaultInput", L"DefaultVoiceInput"})
@@ -85,20 +84,12 @@ class WineAudio : public testing::Test {
     }
 
     // The default endpoint's id as the system gives it now.
-    std::wstring SystemDefault(EDataFlow flow, ERole role) {
-        IMMDevice* device = nullptr;
-        std::wstring id;
-        if (data->enumerator->GetDefaultAudioEndpoint(flow, role, &device) == S_OK) {
-            LPWSTR text = nullptr;
-            if (device->GetId(&text) == S_OK) id = text;
-            CoTaskMemFree(text);
-            device->Release();
-        }
-        return id;
+    std::string SystemDefault(Flow flow, Role role) {
+        return data->endpoints->List(flow).defaults[static_cast<int>(role)].value_or("");
     }
 
-    std::vector<AudioDevice>& List(EDataFlow flow) {
-        return flow == eRender ? data->playbackDevices : data->recordingDevices;
+    std::vector<AudioDevice>& List(Flow flow) {
+        return flow == Flow::playback ? data->playbackDevices : data->recordingDevices;
     }
 
     std::shared_ptr<AudioData> data = std::make_shared<AudioData>();
@@ -106,7 +97,7 @@ class WineAudio : public testing::Test {
 };
 
 struct EndpointCase {
-    EDataFlow flow;
+    Flow flow;
     const char* name;
 };
 
@@ -119,21 +110,22 @@ TEST_P(VirtualEndpoint, IsListedOnceActiveInItsFlowsList) {
     for (const AudioDevice& device : List(c.flow)) {
         if (device.name != c.name) continue;
         ++records;
-        EXPECT_EQ(device.state, DEVICE_STATE_ACTIVE);
-        EXPECT_EQ(device.id.rfind(c.flow == eRender ? L"{0.0.0." : L"{0.0.1.", 0), 0u);
-        EXPECT_NE(device.device, nullptr);
-        EXPECT_NE(device.endpointVolume, nullptr);
+        EXPECT_EQ(device.state, EndpointState::active);
+        EXPECT_EQ(device.id.rfind(c.flow == Flow::playback ? "{0.0.0." : "{0.0.1.", 0), 0u);
+        EXPECT_NE(device.endpoint, nullptr);
+        EXPECT_TRUE(HasVolume(device));
     }
     EXPECT_EQ(records, 1) << c.name;
-    EXPECT_EQ(Named(List(c.flow == eRender ? eCapture : eRender), c.name), nullptr);
+    EXPECT_EQ(Named(List(c.flow == Flow::playback ? Flow::recording : Flow::playback), c.name),
+              nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(, VirtualEndpoint,
-                         testing::Values(EndpointCase{eRender, "Test Sink 1"},
-                                         EndpointCase{eRender, "Test Sink 2"},
-                                         EndpointCase{eRender, "Test Sink 3"},
-                                         EndpointCase{eCapture, "Test Source 1"},
-                                         EndpointCase{eCapture, "Test Source 2"}),
+                         testing::Values(EndpointCase{Flow::playback, "Test Sink 1"},
+                                         EndpointCase{Flow::playback, "Test Sink 2"},
+                                         EndpointCase{Flow::playback, "Test Sink 3"},
+                                         EndpointCase{Flow::recording, "Test Source 1"},
+                                         EndpointCase{Flow::recording, "Test Source 2"}),
                          [](const testing::TestParamInfo<EndpointCase>& info) {
                              std::string name = info.param.name;
                              std::erase(name, ' ');
@@ -142,22 +134,22 @@ INSTANTIATE_TEST_SUITE_P(, VirtualEndpoint,
 
 TEST_F(WineAudio, EachListHasOneDefaultPerRole) {
     DeviceLockGuard guard(data->lock);
-    for (EDataFlow flow : {eRender, eCapture}) {
+    for (Flow flow : {Flow::playback, Flow::recording}) {
         int console = 0, multimedia = 0, communications = 0;
         for (const AudioDevice& device : List(flow)) {
             console += device.isDefaultConsole;
             multimedia += device.isDefaultMultimedia;
             communications += device.isDefaultCommunications;
         }
-        EXPECT_EQ(console, 1) << flow;
-        EXPECT_EQ(multimedia, 1) << flow;
-        EXPECT_EQ(communications, 1) << flow;
+        EXPECT_EQ(console, 1) << static_cast<int>(flow);
+        EXPECT_EQ(multimedia, 1) << static_cast<int>(flow);
+        EXPECT_EQ(communications, 1) << static_cast<int>(flow);
     }
 }
 
 struct DefaultChangeCase {
     const wchar_t* registryValue;
-    EDataFlow flow;
+    Flow flow;
     const char* endpoint;
     bool console, multimedia, communications;  // the roles that value moves
 };
@@ -169,14 +161,14 @@ class DefaultChange : public WineAudio, public testing::WithParamInterface<Defau
 // so the value is written again until the change shows.
 TEST_P(DefaultChange, FlagsFollowTheSystemThroughTheListener) {
     const DefaultChangeCase& c = GetParam();
-    std::wstring id;
+    std::string id;
     std::string otherList;
     {
         DeviceLockGuard guard(data->lock);
         const AudioDevice* target = Named(List(c.flow), c.endpoint);
         ASSERT_NE(target, nullptr);
         id = target->id;
-        otherList = Flags(List(c.flow == eRender ? eCapture : eRender));
+        otherList = Flags(List(c.flow == Flow::playback ? Flow::recording : Flow::playback));
     }
     const auto moved = [&] {
         DeviceLockGuard guard(data->lock);
@@ -190,11 +182,13 @@ TEST_P(DefaultChange, FlagsFollowTheSystemThroughTheListener) {
     };
     // Wine tells only of a change: when a write was missed, the default goes
     // back first (and the system says so) so that writing it again changes it.
-    const ERole role = c.console ? eConsole : eCommunications;
+    const Role role = c.console ? Role::console : Role::communications;
+    const std::wstring wideId = WideFromUtf8(id);
     bool seen = false;
     for (int attempt = 0; attempt < 10 && !seen; ++attempt) {
         ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, winePulseKey, c.registryValue, REG_SZ,
-                                  id.c_str(), static_cast<DWORD>((id.size() + 1) * sizeof(WCHAR))),
+                                  wideId.c_str(),
+                                  static_cast<DWORD>((wideId.size() + 1) * sizeof(WCHAR))),
                   ERROR_SUCCESS);
         seen = WaitUntil(2000ms, moved);
         if (!seen) {
@@ -205,25 +199,27 @@ TEST_P(DefaultChange, FlagsFollowTheSystemThroughTheListener) {
     EXPECT_TRUE(seen) << "no default change reached the lists";
 
     DeviceLockGuard guard(data->lock);
-    EXPECT_EQ(Flags(List(c.flow == eRender ? eCapture : eRender)), otherList);
+    EXPECT_EQ(Flags(List(c.flow == Flow::playback ? Flow::recording : Flow::playback)), otherList);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , DefaultChange,
-    testing::Values(
-        DefaultChangeCase{L"DefaultOutput", eRender, "Test Sink 2", true, true, false},
-        DefaultChangeCase{L"DefaultVoiceOutput", eRender, "Test Sink 3", false, false, true},
-        DefaultChangeCase{L"DefaultInput", eCapture, "Test Source 1", true, true, false},
-        DefaultChangeCase{L"DefaultVoiceInput", eCapture, "Test Source 2", false, false, true}),
-    [](const testing::TestParamInfo<DefaultChangeCase>& info) {
-        const std::wstring name = info.param.registryValue;
-        return std::string(name.begin(), name.end());
-    });
+INSTANTIATE_TEST_SUITE_P(, DefaultChange,
+                         testing::Values(DefaultChangeCase{L"DefaultOutput", Flow::playback,
+                                                           "Test Sink 2", true, true, false},
+                                         DefaultChangeCase{L"DefaultVoiceOutput", Flow::playback,
+                                                           "Test Sink 3", false, false, true},
+                                         DefaultChangeCase{L"DefaultInput", Flow::recording,
+                                                           "Test Source 1", true, true, false},
+                                         DefaultChangeCase{L"DefaultVoiceInput", Flow::recording,
+                                                           "Test Source 2", false, false, true}),
+                         [](const testing::TestParamInfo<DefaultChangeCase>& info) {
+                             const std::wstring name = info.param.registryValue;
+                             return std::string(name.begin(), name.end());
+                         });
 
 // Wine has no policy-configuration object: the switch is reported and the
 // lists are left alone, not rebuilt.
 TEST_F(WineAudio, SetDefaultDeviceReportsTheMissingClassAndRebuildsNothing) {
-    std::wstring id;
+    std::string id;
     size_t playback = 0, recording = 0;
     {
         DeviceLockGuard guard(data->lock);
@@ -238,7 +234,7 @@ TEST_F(WineAudio, SetDefaultDeviceReportsTheMissingClassAndRebuildsNothing) {
         recording = data->recordingDevices.size();
     }
     testing::internal::CaptureStdout();
-    data->SetDefaultDevice(id.c_str(), eConsole);
+    data->SetDefaultDevice(id, Role::console);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Failed to set default audio device: 80040154\n");
 
@@ -259,7 +255,7 @@ TEST_F(WineAudio, WhatWineLacksIsReportedAndReadsAsZero) {
 
     const AudioDevice* sink = Named(data->playbackDevices, "Test Sink 1");
     ASSERT_NE(sink, nullptr);
-    EXPECT_EQ(sink->meter, nullptr);
+    EXPECT_FALSE(HasMeter(*sink));
     EXPECT_EQ(ReadPeak(*sink), 0.0f);
     testing::internal::CaptureStdout();
     WriteVolume(*sink, 0.5f);

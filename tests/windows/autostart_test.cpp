@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/autostart_entry.h"
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 

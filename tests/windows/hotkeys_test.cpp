@@ -11,7 +11,7 @@
 
 #include "desktop/application_data.h"
 #include "desktop/hotkey_actions.h"
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 #include "support/fake_audio_system.h"
 
 #define GLFW_INCLUDE_NONE
@@ -51,10 +51,10 @@ class NotifyIconRecorder {
     void* original = __imp_Shell_NotifyIconW;
 };
 
-FakeEndpoint Endpoint(const std::wstring& id) {
+FakeEndpoint Endpoint(const std::string& id) {
     FakeEndpoint endpoint;
     endpoint.id = id;
-    endpoint.name = L"Name " + id;
+    endpoint.name = "Name " + id;
     return endpoint;
 }
 
@@ -66,15 +66,15 @@ TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
     ASSERT_NE(window, nullptr);
 
     FakeAudioSystem system;
-    system.AddEndpoint(eRender, Endpoint(L"a"));
-    system.AddEndpoint(eRender, Endpoint(L"b"));
-    for (ERole role : {eConsole, eMultimedia, eCommunications})
-        system.SetDefault(eRender, role, L"a");
+    system.AddEndpoint(Flow::playback, Endpoint("a"));
+    system.AddEndpoint(Flow::playback, Endpoint("b"));
+    for (Role role : {Role::console, Role::multimedia, Role::communications})
+        system.SetDefault(Flow::playback, role, "a");
     {
         ApplicationData appData;
         AudioData& audio = *appData.audioData;
-        audio.enumerator = system.CreateEnumerator();
-        audio.RefreshDevices(audio.playbackDevices, eRender);
+        audio.endpoints = system.NewService();
+        audio.RefreshDevices(audio.playbackDevices, Flow::playback);
         system.ClearLog();
 
         // Another window of the session holds the show-or-hide combination.
@@ -105,8 +105,8 @@ TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
         glfwPollEvents();
         const std::vector<DefaultSwitch> switches = system.DefaultSwitches();
         ASSERT_EQ(switches.size(), 1u);
-        EXPECT_EQ(switches[0].id, L"b");
-        EXPECT_EQ(switches[0].role, eConsole);
+        EXPECT_EQ(switches[0].id, "b");
+        EXPECT_EQ(switches[0].role, Role::console);
         EXPECT_TRUE(audio.playbackDevices[1].isDefaultConsole);
         ASSERT_EQ(notifyCalls.size(), 1u);
         const NOTIFYICONDATAW& balloon = notifyCalls[0].data;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/power_events.h"
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 
 #include <shobjidl.h>
 

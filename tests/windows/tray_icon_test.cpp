@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 #include "platform/tray_icon.h"
 
 #define GLFW_INCLUDE_NONE

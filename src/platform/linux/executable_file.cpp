@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "platform/linux/process.h"
+#include "platform/linux/utf8_text.h"
 
 bool ReadExecutablePath(std::string& path, uint32_t& error) {
     path.clear();
@@ -24,7 +24,7 @@ bool ReadExecutablePath(std::string& path, uint32_t& error) {
         error = length < 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(ENOENT);
         return false;
     }
-    path = Utf8FromWide(WideFromUtf8(std::string(buffer.data(), static_cast<size_t>(length))));
+    path = ValidUtf8(std::string_view(buffer.data(), static_cast<size_t>(length)));
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/system.h"
+#include "platform/frame_wake.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // says so); see across users or machines.
 #include "platform/single_instance.h"
 
-#include "platform/system.h"
+#include "platform/frame_wake.h"
 
 #include <cerrno>
 #include <chrono>

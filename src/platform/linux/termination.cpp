@@ -9,7 +9,7 @@
 // program at once, for a shutdown that hangs.
 // Does not provide: other signals; more than one window (the last one given
 // is closed).
-#include "platform/system.h"
+#include "platform/frame_wake.h"
 
 #include <fcntl.h>
 #include <signal.h>

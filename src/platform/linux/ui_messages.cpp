@@ -1,4 +1,4 @@
-#include "platform/system.h"
+#include "platform/frame_wake.h"
 #include "platform/linux/frame_wake.h"
 #include "platform/linux/ui_queue.h"
 

@@ -5,7 +5,7 @@
 //   iconified) and waits until the window manager has let go of it; writes
 //   the kind; maps, raises and focuses it (GLFW's show and focus) and waits
 //   until it has the focus, so that the focus events of the hide and the show
-//   reach GLFW together, as Windows sends them inside its ShowWindow calls.
+//   reach GLFW together, as they do on Windows, where one call hides and shows.
 // - SetWindowKind: a tool window is a utility window that skips the taskbar
 //   and the pager (_NET_WM_WINDOW_TYPE_UTILITY, _NET_WM_STATE_SKIP_TASKBAR,
 //   _NET_WM_STATE_SKIP_PAGER); a normal one is _NET_WM_WINDOW_TYPE_NORMAL

@@ -3,4 +3,4 @@
 // <initguid.h> must come first so those macros define rather than declare.
 #include <initguid.h>
 
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"

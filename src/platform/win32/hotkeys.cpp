@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 
 #define GLFW_EXPOSE_NATIVE_WIN32
 #include <GLFW/glfw3.h>

@@ -5,7 +5,7 @@
 // power notices are ignored.
 #include "platform/power_events.h"
 
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 
 namespace {
 

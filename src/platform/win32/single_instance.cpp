@@ -10,7 +10,7 @@
 // Cannot: see other sessions or users.
 #include "platform/single_instance.h"
 
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // DispatchPlatformMessages: nothing to do on Windows. The shell sends the tray
 // icon's messages to our window, and GLFW's own message loop delivers them to
 // the thread's hooks.
-#include "platform/system.h"
+#include "platform/win32/win32_system.h"
 
 void DispatchPlatformMessages() {}

@@ -1,12 +1,12 @@
-// UTF-8 to UTF-16 for the Windows layer's files, whose calls take UTF-16
-// while the program's paths and texts are UTF-8; the other way is
-// Utf8FromWideText (platform/wide_text.h).
+// UTF-16 and UTF-8 for the Windows layer's files: the system's calls take and
+// give UTF-16, the program's paths, ids and names are UTF-8. What is no
+// Unicode scalar value (an unpaired surrogate, invalid UTF-8) becomes U+FFFD;
+// a NUL is converted like any other character. Any thread; no state.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/wide_text.h"
-
-// Invalid UTF-8 becomes U+FFFD; empty when the conversion fails.
+// Empty when the conversion fails (text too long for an int count).
+std::string Utf8FromWideText(std::wstring_view text);
 std::wstring Utf16FromUtf8(std::string_view text);

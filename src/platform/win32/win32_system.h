@@ -6,7 +6,7 @@
 // Common Controls 6).
 // Declared here because MinGW-w64 10 lacks them: IAudioMeterInformation's
 // methods and its IID; the policy-configuration interface (shared with the
-// Linux layer, platform/policy_config.h).
+// audio service, platform/win32/policy_config.h).
 // The ids are defined once, in guids.cpp, which includes <initguid.h> first.
 // Cannot: anything the running system does not implement. The
 // policy-configuration class is Windows' own and undocumented (Wine has none,
@@ -45,7 +45,7 @@ __CRT_UUID_DECL(IAudioMeterInformation, 0xc02216f6, 0x8c67, 0x4b5b, 0x9d, 0x00, 
                 0x3e, 0x00, 0x64)
 #endif
 
-#include "platform/policy_config.h"
+#include "platform/win32/policy_config.h"
 
 // The tray record must have the size the 64-bit shell expects (with
 // hBalloonIcon, so _WIN32_WINNT must be Vista or later).

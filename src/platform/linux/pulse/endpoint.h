@@ -2,8 +2,8 @@
 // source, or one side of a card whose profile is off.
 //
 // A record lives as long as the server connection, keyed by its id, even
-// while its device is gone: the objects handed out for it (IMMDevice, the
-// volume and the meter) then fail cleanly, and work again when a device of
+// while its device is gone: the handles handed out for it then fail
+// cleanly, and work again when a device of
 // the same name comes back (a module reloaded, the server restarted).
 #pragma once
 
@@ -19,15 +19,16 @@
 struct Endpoint {
     // Fixed at creation.
     EndpointKind kind;
-    EDataFlow flow;
-    std::wstring id;
+    Flow flow;
+    std::string id;
     std::string serverName;  // the sink, source or card name
     uint64_t order;          // when first seen; the listing order
 
     // Guarded by the server's mutex; written by the main loop thread.
     bool present = false;
-    DWORD state = 0;
-    std::wstring description;
+    uint32_t state = 0;
+    std::string description;  // UTF-8
+    FormFactor formFactor = FormFactor::unknown;
     uint32_t index = PA_INVALID_INDEX;  // the server's index while present
     std::string peakSource;             // what the peak stream records: the monitor, or the source
     pa_cvolume volume{};

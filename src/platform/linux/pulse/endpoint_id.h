@@ -2,16 +2,16 @@
 // server's own names so they stay the same across rebuilds, reconnections and
 // runs. Sink and source names are separate namespaces on the server, so the
 // kind is part of the id:
-//   L"sink:<sink name>"          a render endpoint
-//   L"source:<source name>"      a capture endpoint (never a monitor)
-//   L"card-sink:<card name>"     the render side of a card whose profile is off
-//   L"card-source:<card name>"   the capture side of such a card
+//   "sink:<sink name>"          a playback endpoint
+//   "source:<source name>"      a recording endpoint (never a monitor)
+//   "card-sink:<card name>"     the playback side of a card whose profile is off
+//   "card-source:<card name>"   the recording side of such a card
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "platform/linux/mmdevice.h"
+#include "platform/audio_endpoints.h"
 
 enum class EndpointKind { sink, source, cardSink, cardSource };
 
@@ -20,7 +20,7 @@ struct EndpointName {
     std::string name;  // UTF-8, as the server has it
 };
 
-std::wstring MakeEndpointId(EndpointKind kind, const std::string& name);
+std::string MakeEndpointId(EndpointKind kind, const std::string& name);
 // nullopt for text that is not one of our ids.
-std::optional<EndpointName> ParseEndpointId(const std::wstring& id);
-EDataFlow FlowOf(EndpointKind kind);
+std::optional<EndpointName> ParseEndpointId(const std::string& id);
+Flow FlowOf(EndpointKind kind);

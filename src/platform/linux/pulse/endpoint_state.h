@@ -11,14 +11,14 @@
 
 #include <pulse/introspect.h>
 
-#include "platform/linux/mmdevice.h"
+#include "platform/audio_endpoints.h"
 
 template <class DeviceInfo>  // pa_sink_info or pa_source_info
-DWORD EndpointState(const DeviceInfo& info) {
+uint32_t EndpointStateOf(const DeviceInfo& info) {
     if (info.active_port != nullptr && info.active_port->available == PA_PORT_AVAILABLE_NO) {
-        return DEVICE_STATE_UNPLUGGED;
+        return EndpointState::unplugged;
     }
-    return DEVICE_STATE_ACTIVE;
+    return EndpointState::active;
 }
 
 struct CardSides {

@@ -1,30 +1,29 @@
-// Delivers endpoint notifications to the registered IMMNotificationClients
-// from a thread of its own, in the order they were posted.
+// Delivers endpoint notices to the listener from a thread of its own, in the
+// order they were posted.
 //
-// The handlers take the model's lock, and the user-interface thread may hold
+// The listener takes the model's lock, and the user-interface thread may hold
 // that lock while it waits for a reply from the sound server's main loop.
-// So the main loop only posts here and never calls a client itself.
+// So the main loop only posts here and never calls the listener itself.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/linux/mmdevice.h"
+#include "platform/audio_endpoints.h"
 
 struct EndpointEvent {
-    enum class Kind { added, removed, stateChanged, defaultChanged, propertyChanged };
+    enum class Kind { added, removed, stateChanged, defaultChanged, nameChanged, volumeChanged };
     Kind kind;
-    std::wstring id;
+    std::string id;
     bool hasId = true;  // false: a default change to no endpoint
-    DWORD state = 0;
-    EDataFlow flow = eRender;
-    ERole role = eConsole;
-    PROPERTYKEY key{};
+    uint32_t state = 0;
+    Flow flow = Flow::playback;
+    Role role = Role::console;
 };
 
 class NotificationDispatcher {
@@ -34,23 +33,24 @@ class NotificationDispatcher {
     NotificationDispatcher(const NotificationDispatcher&) = delete;
     NotificationDispatcher& operator=(const NotificationDispatcher&) = delete;
 
-    // Holds a reference to the client while it is registered.
-    HRESULT Register(IMMNotificationClient* client);
-    HRESULT Unregister(IMMNotificationClient* client);
+    // Holds the listener until Stop or destruction; one listener at a time.
+    void Listen(std::shared_ptr<AudioEndpointListener> listener);
+    // Drops the listener and the events not yet delivered.
+    void Stop();
     void Post(std::vector<EndpointEvent> events);
 
   private:
     // Shared with the thread, which may outlive this object when the last
-    // reference to the layer is dropped from inside a handler.
+    // share of the service is dropped from inside a notice.
     struct Queue {
         std::mutex mutex;
         std::condition_variable wake;
         std::deque<EndpointEvent> events;
-        std::vector<IMMNotificationClient*> clients;
+        std::shared_ptr<AudioEndpointListener> listener;
         bool stopping = false;
     };
     static void Run(std::shared_ptr<Queue> queue);
-    static void Deliver(IMMNotificationClient* client, const EndpointEvent& event);
+    static void Deliver(AudioEndpointListener& listener, const EndpointEvent& event);
 
     std::shared_ptr<Queue> queue;
     std::thread thread;

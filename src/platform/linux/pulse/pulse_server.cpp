@@ -12,7 +12,6 @@
 #include <pulse/proplist.h>
 #include <pulse/timeval.h>
 
-#include "platform/linux/process.h"
 #include "platform/linux/pulse/endpoint_state.h"
 #include "platform/linux/pulse/loop_lock.h"
 
@@ -26,9 +25,7 @@ constexpr int firstRetryMs = 100;
 // A server that comes back (a restart, a late start at login) is found within
 // this; a try costs a failed connect on a local socket.
 constexpr int longestRetryMs = 500;
-constexpr HRESULT timeoutResult = HRESULT_FROM_WIN32(1460);  // ERROR_TIMEOUT
-
-constexpr ERole roles[] = {eConsole, eMultimedia, eCommunications};
+constexpr Role roles[] = {Role::console, Role::multimedia, Role::communications};
 
 std::mutex currentMutex;
 std::weak_ptr<PulseServer> current;
@@ -107,27 +104,46 @@ bool ServerMissing(int error) {
            error == PA_ERR_TIMEOUT || error == PA_ERR_CONNECTIONTERMINATED;
 }
 
-std::wstring Description(const char* description, const char* name) {
-    return WideFromUtf8(description != nullptr && *description != '\0' ? description : name);
+std::string Description(const char* description, const char* name) {
+    return description != nullptr && *description != '\0' ? description : name;
+}
+
+// What the server's device.form_factor says, where it says anything we know.
+FormFactor FormFactorOf(const pa_proplist* properties) {
+    const char* text = pa_proplist_gets(properties, PA_PROP_DEVICE_FORM_FACTOR);
+    if (text == nullptr) return FormFactor::unknown;
+    const std::string value = text;
+    if (value == "speaker" || value == "internal") return FormFactor::speakers;
+    if (value == "headphone") return FormFactor::headphones;
+    if (value == "headset") return FormFactor::headset;
+    if (value == "handset") return FormFactor::handset;
+    if (value == "microphone" || value == "webcam") return FormFactor::microphone;
+    if (value == "hifi") return FormFactor::lineLevel;
+    if (value == "tv") return FormFactor::hdmi;
+    return FormFactor::unknown;
+}
+
+int FlowIndex(Flow flow) {
+    return flow == Flow::playback ? 0 : 1;
 }
 
 }  // namespace
 
 // ---- Lifetime ---------------------------------------------------------------
 
-std::shared_ptr<PulseServer> PulseServer::Acquire(HRESULT* result) {
+std::shared_ptr<PulseServer> PulseServer::Acquire(AudioResult* result) {
     std::lock_guard<std::mutex> lock(currentMutex);
     std::shared_ptr<PulseServer> server = current.lock();
     if (server == nullptr) {
         server = std::make_shared<PulseServer>();
-        const HRESULT started = server->Start();
-        if (FAILED(started)) {
+        const AudioResult started = server->Start();
+        if (AudioFailed(started)) {
             *result = started;
             return nullptr;
         }
         current = server;
     }
-    *result = S_OK;
+    *result = 0;
     return server;
 }
 
@@ -166,8 +182,8 @@ PulseServer::~PulseServer() {
 // No server yet, or one that has not answered yet, is waited for in the
 // background (the lists are empty until it comes); a server that refuses us
 // is a failure.
-HRESULT PulseServer::Start() {
-    if (pa_threaded_mainloop_start(loop) < 0) return AUDCLNT_E_SERVICE_NOT_RUNNING;
+AudioResult PulseServer::Start() {
+    if (pa_threaded_mainloop_start(loop) < 0) return audio_codes::serviceNotRunning;
     {
         LoopLock lock(loop);
         socketWatch = std::make_unique<SocketWatch>(
@@ -185,9 +201,9 @@ HRESULT PulseServer::Start() {
     {
         LoopLock loopLock(loop);
         std::lock_guard<std::mutex> lock(mutex);
-        if (link == Link::ready) return S_OK;
+        if (link == Link::ready) return 0;
         if (link == Link::failed && !ServerMissing(firstError)) {
-            return AUDCLNT_E_SERVICE_NOT_RUNNING;  // the destructor tears down what was started
+            return audio_codes::serviceNotRunning;  // the destructor tears down what was started
         }
         link = Link::lost;
         // A connect still under way retries by itself should it fail.
@@ -195,7 +211,7 @@ HRESULT PulseServer::Start() {
     }
     std::printf("Waiting for a sound server: the lists fill once PulseAudio or PipeWire runs.\n");
     std::fflush(stdout);
-    return S_OK;
+    return 0;
 }
 
 bool PulseServer::ContextReady() const {
@@ -448,8 +464,9 @@ void PulseServer::UpdateSink(const pa_sink_info& info) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         Endpoint& endpoint = EndpointFor(EndpointKind::sink, info.name);
-        Upsert(endpoint, info.index, Description(info.description, info.name), EndpointState(info),
-               &info.volume, info.mute != 0,
+        endpoint.formFactor = FormFactorOf(info.proplist);
+        Upsert(endpoint, info.index, Description(info.description, info.name),
+               EndpointStateOf(info), &info.volume, info.mute != 0,
                info.monitor_source_name != nullptr ? info.monitor_source_name : "", events);
         sinksByIndex[info.index] = &endpoint;
         AnnounceDefaults(events);
@@ -464,8 +481,9 @@ void PulseServer::UpdateSource(const pa_source_info& info) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         Endpoint& endpoint = EndpointFor(EndpointKind::source, info.name);
-        Upsert(endpoint, info.index, Description(info.description, info.name), EndpointState(info),
-               &info.volume, info.mute != 0, info.name, events);
+        endpoint.formFactor = FormFactorOf(info.proplist);
+        Upsert(endpoint, info.index, Description(info.description, info.name),
+               EndpointStateOf(info), &info.volume, info.mute != 0, info.name, events);
         sourcesByIndex[info.index] = &endpoint;
         AnnounceDefaults(events);
     }
@@ -474,7 +492,7 @@ void PulseServer::UpdateSource(const pa_source_info& info) {
 
 void PulseServer::UpdateCard(const pa_card_info& info) {
     const CardSides sides = DisabledCardSides(info);
-    const std::wstring description =
+    const std::string description =
         Description(pa_proplist_gets(info.proplist, PA_PROP_DEVICE_DESCRIPTION), info.name);
     Events events;
     {
@@ -484,8 +502,8 @@ void PulseServer::UpdateCard(const pa_card_info& info) {
                                                        {EndpointKind::cardSource, sides.capture}};
         for (const auto& [kind, listed] : parts) {
             if (listed) {
-                Upsert(EndpointFor(kind, info.name), info.index, description, DEVICE_STATE_DISABLED,
-                       nullptr, false, "", events);
+                Upsert(EndpointFor(kind, info.name), info.index, description,
+                       EndpointState::disabled, nullptr, false, "", events);
             } else {
                 MarkAbsentIfPresent(kind, info.name, events);
             }
@@ -506,7 +524,7 @@ void PulseServer::UpdateServer(const pa_server_info& info) {
 }
 
 Endpoint& PulseServer::EndpointFor(EndpointKind kind, const std::string& name) {
-    const std::wstring id = MakeEndpointId(kind, name);
+    const std::string id = MakeEndpointId(kind, name);
     auto found = endpoints.find(id);
     if (found == endpoints.end()) {
         found = endpoints.emplace(id, std::make_shared<Endpoint>(kind, name, nextOrder++)).first;
@@ -514,28 +532,30 @@ Endpoint& PulseServer::EndpointFor(EndpointKind kind, const std::string& name) {
     return *found->second;
 }
 
-void PulseServer::Upsert(Endpoint& endpoint, uint32_t index, const std::wstring& description,
-                         DWORD state, const pa_cvolume* volume, bool muted,
+void PulseServer::Upsert(Endpoint& endpoint, uint32_t index, const std::string& description,
+                         uint32_t state, const pa_cvolume* volume, bool muted,
                          const std::string& peakSource, Events& events) {
     const bool wasPresent = endpoint.present;
-    const DWORD oldState = endpoint.state;
+    const uint32_t oldState = endpoint.state;
     const bool renamed = endpoint.description != description;
     endpoint.present = true;
     endpoint.index = index;
     endpoint.state = state;
     endpoint.description = description;
     endpoint.peakSource = peakSource;
+    bool valueMoved = false;
     if (volume != nullptr) {
         endpoint.volume = *volume;
         const float scalar = VolumeScalar(*volume);
         const bool volumeMoved =
             endpoint.volumeScalar.exchange(scalar, std::memory_order_relaxed) != scalar;
         const bool muteFlipped = endpoint.muted.exchange(muted, std::memory_order_relaxed) != muted;
-        if (volumeMoved || muteFlipped) KeptValueChanged();
+        valueMoved = volumeMoved || muteFlipped;
     }
     endpoint.readable.store(
         endpoint.kind == EndpointKind::sink || endpoint.kind == EndpointKind::source,
         std::memory_order_release);
+    if (valueMoved && wasPresent) VolumeChanged(endpoint, events);
 
     if (!wasPresent) {
         events.push_back({EndpointEvent::Kind::added, endpoint.id});
@@ -546,16 +566,17 @@ void PulseServer::Upsert(Endpoint& endpoint, uint32_t index, const std::wstring&
         changed.state = state;
         events.push_back(changed);
     }
-    if (renamed) {
-        EndpointEvent changed{EndpointEvent::Kind::propertyChanged, endpoint.id};
-        changed.key = PKEY_Device_FriendlyName;
-        events.push_back(changed);
-    }
+    if (renamed) events.push_back({EndpointEvent::Kind::nameChanged, endpoint.id});
+}
+
+void PulseServer::VolumeChanged(const Endpoint& endpoint, Events& events) {
+    events.push_back({EndpointEvent::Kind::volumeChanged, endpoint.id});
+    KeptValueChanged();
 }
 
 void PulseServer::MarkAbsent(Endpoint& endpoint, Events& events) {
     endpoint.present = false;
-    endpoint.state = DEVICE_STATE_NOTPRESENT;
+    endpoint.state = EndpointState::notPresent;
     endpoint.index = PA_INVALID_INDEX;
     endpoint.readable.store(false, std::memory_order_release);
     endpoint.peak.store(0.0f, std::memory_order_relaxed);
@@ -601,12 +622,12 @@ void PulseServer::RemoveCard(uint32_t index) {
 // endpoints, and as none otherwise (no default, a monitor, a device not yet
 // listed); each change once for every role.
 void PulseServer::AnnounceDefaults(Events& events) {
-    for (EDataFlow flow : {eRender, eCapture}) {
+    for (Flow flow : {Flow::playback, Flow::recording}) {
         const std::shared_ptr<Endpoint> endpoint = DefaultLocked(flow);
-        const std::wstring id = endpoint != nullptr ? endpoint->id : std::wstring();
-        if (id == announcedDefault[flow]) continue;
-        announcedDefault[flow] = id;
-        for (ERole role : roles) {
+        const std::string id = endpoint != nullptr ? endpoint->id : std::string();
+        if (id == announcedDefault[FlowIndex(flow)]) continue;
+        announcedDefault[FlowIndex(flow)] = id;
+        for (Role role : roles) {
             EndpointEvent changed{EndpointEvent::Kind::defaultChanged, id};
             changed.hasId = !id.empty();
             changed.flow = flow;
@@ -616,11 +637,12 @@ void PulseServer::AnnounceDefaults(Events& events) {
     }
 }
 
-std::shared_ptr<Endpoint> PulseServer::DefaultLocked(EDataFlow flow) {
-    const std::string& name = flow == eRender ? defaultSinkName : defaultSourceName;
+std::shared_ptr<Endpoint> PulseServer::DefaultLocked(Flow flow) {
+    const bool playback = flow == Flow::playback;
+    const std::string& name = playback ? defaultSinkName : defaultSourceName;
     if (name.empty()) return nullptr;
-    auto found = endpoints.find(
-        MakeEndpointId(flow == eRender ? EndpointKind::sink : EndpointKind::source, name));
+    auto found =
+        endpoints.find(MakeEndpointId(playback ? EndpointKind::sink : EndpointKind::source, name));
     if (found == endpoints.end() || !found->second->present) return nullptr;
     return found->second;
 }
@@ -635,13 +657,13 @@ void PulseServer::Publish(Events& events) {
 
 // ---- Reads (any thread) ---------------------------------------------------------
 
-std::vector<std::shared_ptr<Endpoint>> PulseServer::Endpoints(EDataFlow flow, DWORD stateMask) {
+std::vector<std::shared_ptr<Endpoint>> PulseServer::Endpoints(Flow flow, uint32_t stateMask) {
     std::vector<std::shared_ptr<Endpoint>> listed;
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (const auto& [id, endpoint] : endpoints) {
-            const DWORD state = endpoint->present ? endpoint->state : DEVICE_STATE_NOTPRESENT;
-            if ((flow == eAll || endpoint->flow == flow) && (state & stateMask) != 0) {
+            const uint32_t state = endpoint->present ? endpoint->state : EndpointState::notPresent;
+            if (endpoint->flow == flow && (state & stateMask) != 0) {
                 listed.push_back(endpoint);
             }
         }
@@ -651,13 +673,13 @@ std::vector<std::shared_ptr<Endpoint>> PulseServer::Endpoints(EDataFlow flow, DW
     return listed;
 }
 
-std::shared_ptr<Endpoint> PulseServer::Find(const std::wstring& id) {
+std::shared_ptr<Endpoint> PulseServer::Find(const std::string& id) {
     std::lock_guard<std::mutex> lock(mutex);
     auto found = endpoints.find(id);
     return found != endpoints.end() ? found->second : nullptr;
 }
 
-std::shared_ptr<Endpoint> PulseServer::DefaultEndpoint(EDataFlow flow) {
+std::shared_ptr<Endpoint> PulseServer::DefaultEndpoint(Flow flow) {
     std::lock_guard<std::mutex> lock(mutex);
     return DefaultLocked(flow);
 }
@@ -665,25 +687,26 @@ std::shared_ptr<Endpoint> PulseServer::DefaultEndpoint(EDataFlow flow) {
 EndpointView PulseServer::View(const Endpoint& endpoint) {
     std::lock_guard<std::mutex> lock(mutex);
     EndpointView view;
-    view.state = endpoint.present ? endpoint.state : DEVICE_STATE_NOTPRESENT;
+    view.state = endpoint.present ? endpoint.state : EndpointState::notPresent;
     view.description = endpoint.description;
+    view.formFactor = endpoint.formFactor;
     view.channels = endpoint.volume.channels;
     return view;
 }
 
 // ---- Changes (any thread but the main loop's) --------------------------------------
 
-HRESULT PulseServer::SetDefault(const std::wstring& id) {
+AudioResult PulseServer::SetDefault(const std::string& id) {
     const std::optional<EndpointName> parsed = ParseEndpointId(id);
-    if (!parsed) return E_INVALIDARG;
+    if (!parsed) return audio_codes::invalidArgument;
     // A card whose profile is off has no device that could be the default.
     if (parsed->kind != EndpointKind::sink && parsed->kind != EndpointKind::source) {
-        return AUDCLNT_E_DEVICE_INVALIDATED;
+        return audio_codes::deviceInvalidated;
     }
     auto completion = std::make_shared<Completion>(2);
     {
         LoopLock lock(loop);
-        if (!ContextReady()) return AUDCLNT_E_SERVICE_NOT_RUNNING;
+        if (!ContextReady()) return audio_codes::serviceNotRunning;
         const char* name = parsed->name.c_str();
         Track(parsed->kind == EndpointKind::sink
                   ? pa_context_set_default_sink(context, name, OnSuccess, completion.get())
@@ -694,21 +717,23 @@ HRESULT PulseServer::SetDefault(const std::wstring& id) {
         // (PipeWire), the server's change event brings it later.
         Track(pa_context_get_server_info(context, OnServerInfo, this), completion);
     }
-    if (!completion->Wait()) return timeoutResult;
+    if (!completion->Wait()) return audio_codes::timedOut;
     std::lock_guard<std::mutex> lock(completion->mutex);
-    if (completion->cancelled) return AUDCLNT_E_SERVICE_NOT_RUNNING;
-    return completion->failed ? E_NOTFOUND : S_OK;
+    if (completion->cancelled) return audio_codes::serviceNotRunning;
+    return completion->failed ? audio_codes::notFound : 0;
 }
 
-HRESULT PulseServer::SetVolume(Endpoint& endpoint, float level) {
-    if (!(level >= 0.0f && level <= 1.0f)) return E_INVALIDARG;  // NaN too
-    if (!endpoint.readable.load(std::memory_order_acquire)) return AUDCLNT_E_DEVICE_INVALIDATED;
+AudioResult PulseServer::SetVolume(Endpoint& endpoint, float level) {
+    if (!(level >= 0.0f && level <= 1.0f)) return audio_codes::invalidArgument;  // NaN too
+    if (!endpoint.readable.load(std::memory_order_acquire)) return audio_codes::deviceInvalidated;
     LoopLock loopLock(loop);
-    if (!ContextReady()) return AUDCLNT_E_SERVICE_NOT_RUNNING;
+    if (!ContextReady()) return audio_codes::serviceNotRunning;
     pa_cvolume volume;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!endpoint.present || endpoint.volume.channels == 0) return AUDCLNT_E_DEVICE_INVALIDATED;
+        if (!endpoint.present || endpoint.volume.channels == 0) {
+            return audio_codes::deviceInvalidated;
+        }
         volume = endpoint.volume;
     }
     const auto target = static_cast<pa_volume_t>(std::lround(level * PA_VOLUME_NORM));
@@ -718,7 +743,7 @@ HRESULT PulseServer::SetVolume(Endpoint& endpoint, float level) {
         endpoint.kind == EndpointKind::sink
             ? pa_context_set_sink_volume_by_name(context, name, &volume, nullptr, nullptr)
             : pa_context_set_source_volume_by_name(context, name, &volume, nullptr, nullptr);
-    if (operation == nullptr) return E_FAIL;
+    if (operation == nullptr) return audio_codes::failed;
     pa_operation_unref(operation);
     // Kept at once, so the next frame's read shows what was asked; the
     // server's change event confirms it.
@@ -728,26 +753,26 @@ HRESULT PulseServer::SetVolume(Endpoint& endpoint, float level) {
     }
     endpoint.volumeScalar.store(VolumeScalar(volume), std::memory_order_relaxed);
     KeptValueChanged();
-    return S_OK;
+    return 0;
 }
 
-HRESULT PulseServer::SetMute(Endpoint& endpoint, bool muted) {
-    if (!endpoint.readable.load(std::memory_order_acquire)) return AUDCLNT_E_DEVICE_INVALIDATED;
+AudioResult PulseServer::SetMute(Endpoint& endpoint, bool muted) {
+    if (!endpoint.readable.load(std::memory_order_acquire)) return audio_codes::deviceInvalidated;
     LoopLock loopLock(loop);
-    if (!ContextReady()) return AUDCLNT_E_SERVICE_NOT_RUNNING;
+    if (!ContextReady()) return audio_codes::serviceNotRunning;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!endpoint.present) return AUDCLNT_E_DEVICE_INVALIDATED;
+        if (!endpoint.present) return audio_codes::deviceInvalidated;
     }
     const char* name = endpoint.serverName.c_str();
     pa_operation* operation =
         endpoint.kind == EndpointKind::sink
             ? pa_context_set_sink_mute_by_name(context, name, muted, nullptr, nullptr)
             : pa_context_set_source_mute_by_name(context, name, muted, nullptr, nullptr);
-    if (operation == nullptr) return E_FAIL;
+    if (operation == nullptr) return audio_codes::failed;
     pa_operation_unref(operation);
     // Kept at once, like the volume; the server's change event confirms it.
     endpoint.muted.store(muted, std::memory_order_relaxed);
     KeptValueChanged();
-    return S_OK;
+    return 0;
 }

@@ -5,9 +5,9 @@
 // while any of them holds it. A pa_threaded_mainloop thread runs every libpulse
 // callback. It subscribes to sink, source, card and server events and keeps
 // the mirror current: the endpoints with their state, name, volume, the
-// server's defaults. Enumeration and lookups read the mirror under a mutex,
+// server's defaults. Listing and lookups read the mirror under a mutex,
 // the per-frame volume and peak reads read atomics. Changes are posted to the
-// notification dispatcher, which calls the clients from its own thread.
+// notification dispatcher, which calls the listener from its own thread.
 //
 // When the server goes away the layer reports every endpoint removed, then
 // reconnects by itself: at once when the server's socket appears
@@ -35,44 +35,46 @@
 #include <pulse/thread-mainloop.h>
 
 #include "platform/linux/frame_wake.h"
+#include "platform/linux/pulse/audio_codes.h"
 #include "platform/linux/pulse/endpoint.h"
 #include "platform/linux/pulse/notification_dispatcher.h"
 #include "platform/linux/pulse/socket_watch.h"
 
-// What a COM object shows of an endpoint at the moment it asks.
+// What the service shows of an endpoint at the moment it asks.
 struct EndpointView {
-    DWORD state = DEVICE_STATE_NOTPRESENT;
-    std::wstring description;
-    UINT channels = 0;
+    uint32_t state = EndpointState::notPresent;
+    std::string description;
+    FormFactor formFactor = FormFactor::unknown;
+    unsigned channels = 0;
 };
 
 class PulseServer {
   public:
     // The process's connection, connecting first when there is none. With no
     // server (yet) it waits for one in the background; null with
-    // AUDCLNT_E_SERVICE_NOT_RUNNING only when the server refuses us.
-    static std::shared_ptr<PulseServer> Acquire(HRESULT* result);
+    // audio_codes::serviceNotRunning only when the server refuses us.
+    static std::shared_ptr<PulseServer> Acquire(AudioResult* result);
 
     PulseServer();
     ~PulseServer();
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
-    // The endpoints of a flow (or eAll) whose state is in the mask, in the
-    // order the server first showed them.
-    std::vector<std::shared_ptr<Endpoint>> Endpoints(EDataFlow flow, DWORD stateMask);
-    std::shared_ptr<Endpoint> Find(const std::wstring& id);
+    // The endpoints of a flow whose state is in the mask, in the order the
+    // server first showed them.
+    std::vector<std::shared_ptr<Endpoint>> Endpoints(Flow flow, uint32_t stateMask);
+    std::shared_ptr<Endpoint> Find(const std::string& id);
     // The server's default for the flow, when it is one of our endpoints.
-    std::shared_ptr<Endpoint> DefaultEndpoint(EDataFlow flow);
+    std::shared_ptr<Endpoint> DefaultEndpoint(Flow flow);
     EndpointView View(const Endpoint& endpoint);
     bool Connected();
 
     // Sets the server's default sink or source; waits for the server's answer.
-    HRESULT SetDefault(const std::wstring& id);
+    AudioResult SetDefault(const std::string& id);
     // Sets every channel, keeping the balance; does not wait for the server.
-    HRESULT SetVolume(Endpoint& endpoint, float level);
+    AudioResult SetVolume(Endpoint& endpoint, float level);
     // Mutes or unmutes; does not wait for the server.
-    HRESULT SetMute(Endpoint& endpoint, bool muted);
+    AudioResult SetMute(Endpoint& endpoint, bool muted);
     // Marks the endpoint's peak as read now and opens its peak stream when
     // it has none; returns the kept peak. No system call once it is open.
     float ReadPeak(Endpoint& endpoint);
@@ -83,7 +85,7 @@ class PulseServer {
     enum class Link { connecting, ready, lost, failed };
     using Events = std::vector<EndpointEvent>;
 
-    HRESULT Start();
+    AudioResult Start();
     bool ContextReady() const;
 
     // Connection (main loop thread, or any thread holding the loop's lock).
@@ -119,7 +121,7 @@ class PulseServer {
     void UpdateServer(const pa_server_info& info);
     Endpoint& EndpointFor(EndpointKind kind, const std::string& name);
     // A card passes no volume; its mute then means nothing.
-    void Upsert(Endpoint& endpoint, uint32_t index, const std::wstring& description, DWORD state,
+    void Upsert(Endpoint& endpoint, uint32_t index, const std::string& description, uint32_t state,
                 const pa_cvolume* volume, bool muted, const std::string& peakSource,
                 Events& events);
     void MarkAbsent(Endpoint& endpoint, Events& events);
@@ -127,7 +129,7 @@ class PulseServer {
     void RemoveByIndex(std::map<uint32_t, Endpoint*>& byIndex, uint32_t index);
     void RemoveCard(uint32_t index);
     void AnnounceDefaults(Events& events);
-    std::shared_ptr<Endpoint> DefaultLocked(EDataFlow flow);
+    std::shared_ptr<Endpoint> DefaultLocked(Flow flow);
     void Publish(Events& events);
 
     // Peak streams (peak_streams.cpp; under the loop's lock).
@@ -140,9 +142,11 @@ class PulseServer {
     static void OnPeakTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                             void* self);
 
-    // Every change of a kept peak, volume or mute passes here: the frame loop
-    // draws only when woken.
+    // Every change of a kept peak passes here: the frame loop draws only when
+    // woken.
     static void KeptValueChanged() { WakeFrameLoop(); }
+    // A kept volume or mute changed: a notice, and the loop is woken.
+    void VolumeChanged(const Endpoint& endpoint, Events& events);
 
     // Owned by the main loop; touched under its lock.
     pa_threaded_mainloop* loop = nullptr;
@@ -163,12 +167,12 @@ class PulseServer {
     std::mutex mutex;
     std::condition_variable linkChanged;
     Link link = Link::connecting;
-    std::map<std::wstring, std::shared_ptr<Endpoint>> endpoints;
+    std::map<std::string, std::shared_ptr<Endpoint>> endpoints;
     std::map<uint32_t, Endpoint*> sinksByIndex;
     std::map<uint32_t, Endpoint*> sourcesByIndex;
     std::map<uint32_t, std::string> cardNames;
     std::string defaultSinkName;
     std::string defaultSourceName;
-    std::wstring announcedDefault[2];  // per flow; empty for none
+    std::string announcedDefault[2];  // per flow; empty for none
     uint64_t nextOrder = 0;
 };

@@ -1,10 +1,9 @@
 // The system's policy-configuration object, which Windows does not document.
 // What we rely on: its class and interface ids, and that SetDefaultEndpoint is
 // the thirteenth entry of its method table (IUnknown's three, nine we never
-// call, then this one). The same declaration serves every platform; on Linux
-// the layer implements it over the sound server's default sink and source.
+// call, then this one). Used by the audio service (audio_endpoints.cpp).
 //
-// Included through platform/system.h, after the Core Audio declarations.
+// Included through win32_system.h, after the Core Audio declarations.
 #pragma once
 
 extern const CLSID CLSID_PolicyConfig;  // {294935CE-F637-4E7C-A41B-AB255460B862}
