@@ -3,7 +3,6 @@
 #include <string>
 
 #include <imgui.h>
-#include <imgui_internal.h>  // MarkIniSettingsDirty
 
 #include "app/app_init.h"
 #include "audio/audio_notification_listener.h"
@@ -43,6 +42,8 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     RegisterHotkeySettingsHandler(appData.hotkeys);
     RegisterSettingsHandler(appData);
     LoadSettings(appData);
+    // Should the display go, what is unsaved is written before the end.
+    OnDisplayLoss([](void* user) { SaveSettings(*static_cast<ApplicationData*>(user)); }, &appData);
 
     // Global hotkeys, with the bindings just loaded, and the notifications
     // that announce what they did; presses come only once the frame loop runs.
@@ -57,7 +58,7 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     // corrected at the next save.
     const bool storedAutostart = appData.autostart;
     appData.autostart = StartAutostart(appData.autostart, appData.autostartStored);
-    if (appData.autostart != storedAutostart) ImGui::MarkIniSettingsDirty();
+    if (appData.autostart != storedAutostart) MarkSettingsChanged(appData);
     // The tray menu shows the flags from here on.
     InstallTrayActions(drawData, appData);
 

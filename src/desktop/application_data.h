@@ -28,4 +28,6 @@ class ApplicationData {
     // told once.
     std::string settingsFile;
     std::string settingsFailure;
+    // A setting changed since the settings were last written (or tried).
+    bool settingsChanged = false;
 };

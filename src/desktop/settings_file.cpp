@@ -23,6 +23,7 @@ void TellFailure(ApplicationData& appData, const char* what, const std::string& 
 void LoadSettings(ApplicationData& appData) {
     ImGui::GetIO().IniFilename = nullptr;  // ImGui then only sets WantSaveIniSettings
     if (appData.settingsFile.empty()) return;
+    RemoveLeftoverTemporaryFiles(appData.settingsFile);
     std::string text, reason;
     switch (ReadTextFile(appData.settingsFile, text, reason)) {
         case FileRead::missing:
@@ -40,6 +41,8 @@ void SaveSettings(ApplicationData& appData) {
     size_t size = 0;
     const char* built = ImGui::SaveIniSettingsToMemory(&size);
     ImGui::GetIO().WantSaveIniSettings = false;  // answered; ImGui leaves that to us
+    // A write that fails is not tried again before the next change or the exit.
+    appData.settingsChanged = false;
     if (appData.settingsFile.empty()) return;
     const std::string text(built, size);
     std::string onDisk, reason;
@@ -54,6 +57,10 @@ void SaveSettings(ApplicationData& appData) {
     TellFailure(appData, "save settings to", failure);
 }
 
+void MarkSettingsChanged(ApplicationData& appData) {
+    appData.settingsChanged = true;
+}
+
 void SaveSettingsIfAsked(ApplicationData& appData) {
-    if (ImGui::GetIO().WantSaveIniSettings) SaveSettings(appData);
+    if (appData.settingsChanged || ImGui::GetIO().WantSaveIniSettings) SaveSettings(appData);
 }

@@ -189,16 +189,21 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
 }
 
 void AppDraw(DrawData& drawData, ApplicationData& appData) {
-    SaveSettingsIfAsked(appData);  // also while iconified, before the wait
-    UpdateTrayMenu(appData);       // the checkmarks follow the menu bar's switches
+    // A change made between frames (the tray menu, a later start) is written
+    // before anything else; one made in this frame, or from the tray while
+    // the window is hidden and this waits, when it ends.
+    SaveSettingsIfAsked(appData);
+    UpdateTrayMenu(appData);  // the checkmarks follow the menu bar's switches
     const bool iconified = windowIconified;
     suppressFocusHide = false;
     if (iconified) {
         WaitForNextEvent();
+        SaveSettingsIfAsked(appData);
         return;
     }
     DrawInterface(drawData, appData, HeightLimit(drawData.window, appData.docked));
     if (appData.docked) PinToWorkAreaCorner(drawData);
+    SaveSettingsIfAsked(appData);
 }
 
 void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLimit) {
