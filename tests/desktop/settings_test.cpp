@@ -1,6 +1,7 @@
 // The "ApplicationSettings" section through ImGui's own settings reader and
 // writer, and the settings file as the program loads and saves it, on a
 // context with no window.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -244,6 +245,28 @@ TEST_F(SettingsFile, ASaveLeavesOnlyTheFile) {
         names.push_back(item.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"imgui.ini"});
+}
+
+// A write cut short (the program killed during it) leaves a temporary file;
+// the next start removes those of the program's own names, and only those.
+TEST_F(SettingsFile, TheNextStartRemovesLeftoverTemporaryFiles) {
+#ifdef _WIN32
+    const char* earlier = "ovq1A2F.tmp";  // GetTempFileNameW's
+#else
+    const char* earlier = "imgui.ini.Ab3x9Z";  // mkstemp's
+#endif
+    for (const char* name :
+         {"imgui.ini.tmp", earlier, "imgui.ini.keep", "notes.txt", "imgui.ini.Ab3x9Z7"}) {
+        std::ofstream(folder / name) << "[Window][Debug##Default]\nPos=60,60\n";
+    }
+    LoadSettings(appData);
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"imgui.ini.Ab3x9Z7", "imgui.ini.keep", "notes.txt"}));
 }
 
 // Missing folders on the way to a per-user file are made.
