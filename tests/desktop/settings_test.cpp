@@ -82,18 +82,21 @@ const ReadCase readCases[] = {
     {"AnyEntryName",
      "[ApplicationSettings][anything]\ndocked=1\nautostart=1\n",
      {true, true, false}},
-    {"Two", std::string(header) + "docked=2\n", {true, false, false}},
-    {"MinusOne", std::string(header) + "docked=-1\n", {true, false, false}},
-    {"PlusOne", std::string(header) + "docked=+1\n", {true, false, false}},
-    {"Hexadecimal", std::string(header) + "docked=0x10\n", {true, false, false}},
-    {"Octal", std::string(header) + "docked=010\n", {true, false, false}},
-    {"OctalStopsAtEight", std::string(header) + "docked=08\n", {false, false, false}},
+    // Only "0" and "1": any other value keeps the key's default.
+    {"Two", std::string(header) + "docked=2\n", {false, false, false}},
+    {"MinusOne", std::string(header) + "docked=-1\n", {false, false, false}},
+    {"PlusOne", std::string(header) + "docked=+1\n", {false, false, false}},
+    {"Hexadecimal", std::string(header) + "docked=0x10\n", {false, false, false}},
+    {"Octal", std::string(header) + "docked=010\n", {false, false, false}},
     {"Zero", std::string(header) + "docked=0\n", {false, false, false}},
     {"DoubleZero", std::string(header) + "docked=00\n", {false, false, false}},
-    {"BlanksAfterEquals", std::string(header) + "docked= \t1\n", {true, false, false}},
-    {"TextAfterNumber", std::string(header) + "docked=1 yes\n", {true, false, false}},
-    {"BeyondInt", std::string(header) + "docked=4294967296\n", {true, false, false}},
-    {"BeyondLong", std::string(header) + "docked=99999999999999999999999\n", {true, false, false}},
+    {"BlanksAfterEquals", std::string(header) + "docked= \t1\n", {false, false, false}},
+    {"TextAfterNumber", std::string(header) + "docked=1 yes\n", {false, false, false}},
+    {"BeyondInt", std::string(header) + "docked=4294967296\n", {false, false, false}},
+    {"TrailingBlanks", std::string(header) + "docked=1 \t\n", {true, false, false}},
+    {"InvalidKeepsAnEarlierValue",
+     std::string(header) + "showDisabledDevices=1\nshowDisabledDevices=-1\n",
+     {false, false, true}},
     {"BlankBeforeEquals", std::string(header) + "docked = 1\n", {false, false, false}},
     {"BlankBeforeKey", std::string(header) + " docked=1\n", {false, false, false}},
     {"UpperCaseKey", std::string(header) + "Docked=1\n", {false, false, false}},
@@ -158,11 +161,69 @@ class SettingsFile : public SettingsContext {
     std::string file;
 };
 
-constexpr const char* imguiSections =
-    "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n"
-    "[Window][Playback]\nPos=0,19\nSize=600,180\nCollapsed=0\n\n";
+// What loading a text printed.
+std::string LoadPrinting(const std::string& text) {
+    testing::internal::CaptureStdout();
+    ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    return testing::internal::GetCapturedStdout();
+}
 
-TEST_F(SettingsFile, ChangeMarkedDirtyIsSavedWithImGuiSectionsAndTheSectionLast) {
+struct LineCase {
+    const char* name;
+    std::string line;
+    std::string printed;
+};
+
+const LineCase lineCases[] = {
+    {"Word", "docked=banana", "Settings: docked=\"banana\" cannot be read; 0 is used instead.\n"},
+    {"NegativeSwitch", "showDisabledDevices=-1",
+     "Settings: showDisabledDevices=\"-1\" cannot be read; 0 is used instead.\n"},
+    // Not on: the autostart entry, as with no stored choice.
+    {"AutostartTwo", "autostart=2",
+     "Settings: autostart=\"2\" cannot be read; the autostart entry's state is used "
+     "instead.\n"},
+    {"LongValueCut", "docked=" + std::string(1 << 20, 'x'),
+     "Settings: docked=\"" + std::string(32, 'x') +
+         "\"... (1048576 bytes) cannot be read; 0 is used instead.\n"},
+    {"Binary", "docked=\x01\xff\"\\",
+     "Settings: docked=\"\\x01\\xff\\\"\\\\\" cannot be read; 0 is used "
+     "instead.\n"},
+    {"UnknownKey", "do\xffked=1",
+     "Settings: \"do\\xffked=1\" in [ApplicationSettings] is no setting; it is ignored.\n"},
+    {"Valid", "docked=1", ""},
+    {"Empty", "", ""},
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SettingsLine : public SettingsContext, public ::testing::WithParamInterface<LineCase> {};
+
+// Every key takes its valid values alone; any other line prints one short
+// line that names the key and quotes the value, cut and escaped.
+TEST_P(SettingsLine, PrintsOneLineForWhatItCannotRead) {
+    const std::string printed = LoadPrinting(std::string(header) + GetParam().line + "\n");
+    EXPECT_EQ(printed, GetParam().printed);
+    EXPECT_EQ(appData.docked, GetParam().line == "docked=1");
+    EXPECT_FALSE(appData.autostartStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SettingsLine, ::testing::ValuesIn(lineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file of many unreadable lines prints a few and then one line for the rest.
+TEST_F(SettingsContext, ManyUnreadableLinesPrintAFewAndCountTheRest) {
+    std::string text = header;
+    for (int i = 0; i < 1000; ++i) text += "docked=" + std::to_string(i + 2) + "\n";
+    const std::string printed = LoadPrinting(text);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 11) << printed;
+    EXPECT_NE(printed.find("Settings: 990 more lines that cannot be read are ignored.\n"),
+              std::string::npos)
+        << printed;
+}
+
+TEST_F(SettingsFile, ChangeMarkedIsSavedWithImGuisWindowsAndTheSectionLast) {
     std::ofstream(file) << "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n"
                         << header << "docked=0\nautostart=1\n\n"
                         << "[Window][Playback]\nPos=0,19\nSize=600,180\nCollapsed=0\n\n";
@@ -172,12 +233,55 @@ TEST_F(SettingsFile, ChangeMarkedDirtyIsSavedWithImGuiSectionsAndTheSectionLast)
     appData.docked = true;
     appData.autostart = false;
     appData.showDisabledDevices = true;
-    ImGui::MarkIniSettingsDirty();
     FrameAfterSavingDelay();
+    MarkSettingsChanged(appData);
     SaveSettingsIfAsked(appData);
 
-    EXPECT_EQ(ReadFile(file), std::string(imguiSections) + header +
-                                  "docked=1\nautostart=0\nshowDisabledDevices=1\n\n");
+    // ImGui's windows as they are now: those the file had are not read.
+    EXPECT_EQ(ReadFile(file),
+              std::string("[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n") +
+                  header + "docked=1\nautostart=0\nshowDisabledDevices=1\n\n");
+}
+
+// ImGui's own sections are skipped, not read: it looks each one up among all
+// it has read, so a file of many took minutes (400,000 [Window] sections, two
+// minutes). Counted here as the window settings ImGui holds after the read.
+TEST_F(SettingsFile, ImGuisOwnSectionsAreSkippedNotRead) {
+    {
+        std::ofstream out(file);
+        for (int i = 0; i < 20000; ++i) {
+            out << "[Window][Window " << i << "]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n"
+                << "[Table][0x" << std::hex << i << std::dec << ",3]\nColumn 0 Weight=1.0\n\n";
+        }
+        out << header << "docked=1\n";
+    }
+    LoadSettings(appData);
+    EXPECT_TRUE(appData.docked);
+    EXPECT_EQ(ImGui::GetCurrentContext()->SettingsWindows.begin(), nullptr);
+    EXPECT_EQ(ImGui::GetCurrentContext()->SettingsTables.begin(), nullptr);
+}
+
+// Binary garbage, a damaged header, lines before any section: each told, the
+// flags the readable lines give.
+TEST_F(SettingsFile, GarbageAroundTheSectionIsToldAndLeftOut) {
+    std::ofstream(file, std::ios::binary) << std::string(
+                                                 "\x7f"
+                                                 "ELF\x02\x01\n",
+                                                 7)
+                                          << "[Applic\xff"
+                                             "ationSettings][x]\ndocked=1\n\n"
+                                          << header << "autostart=1\n"
+                                          << std::string("docked=1\0junk\n", 14);
+    testing::internal::CaptureStdout();
+    LoadSettings(appData);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed,
+              "Settings: \"\\x7fELF\\x02\\x01\" stands before any section; it is ignored.\n"
+              "Settings: the section \"[Applic\\xffationSettings][x]\" is not known; it is "
+              "ignored.\n"
+              "Settings: \"docked=1\\x00junk\" in [ApplicationSettings] is no setting; it is "
+              "ignored.\n");
+    EXPECT_EQ(FlagsOf(appData), (Flags{false, true, false}));
 }
 
 TEST_F(SettingsFile, WithoutAFileTheFlagsStayFalseAndTheSaveAtExitWritesThem) {
