@@ -15,8 +15,32 @@ namespace {
 
 constexpr const char* typeName = "ApplicationSettings";
 
-// Each key takes "0" or "1" alone; anything else keeps what the key had
+// Each switch takes "0" or "1" alone; anything else keeps what the key had
 // (after the section's header, false) and says so.
+
+// Screen coordinates beyond any desktop are no place.
+constexpr long farthest = 100000;
+
+// "x,y": two whole numbers in decimal, each with an optional minus sign.
+bool ReadNumber(std::string_view text, int& number) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.size() > 6) return false;
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > farthest) return false;
+    number = static_cast<int>(negative ? -value : value);
+    return true;
+}
+
+bool ReadWindowPosition(std::string_view value, int& x, int& y) {
+    const size_t comma = value.find(',');
+    return comma != std::string_view::npos && ReadNumber(value.substr(0, comma), x) &&
+           ReadNumber(value.substr(comma + 1), y);
+}
 }  // namespace
 
 void* SettingsReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char*) {
@@ -25,6 +49,7 @@ void* SettingsReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char*
     appData.docked = false;
     appData.showDisabledDevices = false;
     appData.autostartStored = false;
+    appData.windowPlaceKept = false;
     return &appData;
 }
 
@@ -41,6 +66,17 @@ void SettingsReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const c
         if (*value == "0" || *value == "1") appData.autostartStored = true;
     } else if (const auto value = SettingValue(line, "showDisabledDevices")) {
         ReadSettingSwitch("showDisabledDevices", *value, appData.showDisabledDevices);
+    } else if (const auto value = SettingValue(line, "windowPosition")) {
+        int x = 0, y = 0;
+        if (ReadWindowPosition(*value, x, y)) {
+            appData.windowPlaceKept = true;
+            appData.windowX = x;
+            appData.windowY = y;
+        } else {
+            TellUnreadableSetting(
+                "windowPosition", *value,
+                appData.windowPlaceKept ? "the position before" : "the window manager's place");
+        }
     } else {
         TellUnknownSettingLine(typeName, line);
     }
@@ -56,6 +92,9 @@ void SettingsWriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuf
     buffer->appendf("docked=%i\n", appData.docked ? 1 : 0);
     buffer->appendf("autostart=%i\n", appData.autostart ? 1 : 0);
     buffer->appendf("showDisabledDevices=%i\n", appData.showDisabledDevices ? 1 : 0);
+    if (appData.windowPlaceKept) {
+        buffer->appendf("windowPosition=%i,%i\n", appData.windowX, appData.windowY);
+    }
     buffer->append("\n");
 }
 

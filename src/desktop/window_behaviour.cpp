@@ -3,6 +3,8 @@
 // tray icon brings it back.
 #include "desktop/window_behaviour.h"
 
+#include <algorithm>
+
 #include <GLFW/glfw3.h>
 
 #include "desktop/application_data.h"
@@ -34,7 +36,45 @@ void OnTrayReachabilityChanged(void* context) {
     SetWindowLongPtrW(callbacks.hwnd, GWL_EXSTYLE, ExtendedStyle(*callbacks.appData));
 }
 
+std::vector<ScreenArea> WorkAreas() {
+    std::vector<ScreenArea> areas;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    for (int i = 0; i < count; ++i) {
+        ScreenArea area;
+        glfwGetMonitorWorkarea(monitors[i], &area.x, &area.y, &area.width, &area.height);
+        if (area.width <= 0 || area.height <= 0) continue;
+        areas.insert(monitors[i] == primary ? areas.begin() : areas.end(), area);
+    }
+    return areas;
+}
+
+void PlaceUndockedWindow(DrawData& drawData, const ApplicationData& appData) {
+    if (appData.docked || !appData.windowPlaceKept) return;
+    ScreenArea window = {appData.windowX, appData.windowY, 0, 0};
+    glfwGetWindowSize(drawData.window, &window.width, &window.height);
+    const ScreenArea place = PlaceInsideWorkAreas(window, WorkAreas());
+    glfwSetWindowPos(drawData.window, place.x, place.y);
+}
+
 }  // namespace
+
+ScreenArea PlaceInsideWorkAreas(ScreenArea window, const std::vector<ScreenArea>& workAreas) {
+    const int topMiddle = window.x + window.width / 2;
+    for (const ScreenArea& area : workAreas) {
+        if (topMiddle >= area.x && topMiddle < area.x + area.width && window.y >= area.y &&
+            window.y < area.y + area.height) {
+            return window;
+        }
+    }
+    if (workAreas.empty()) return window;
+    const ScreenArea& primary = workAreas.front();
+    // Too wide or too tall for it: its top left corner inside.
+    window.x = std::max(primary.x, std::min(window.x, primary.x + primary.width - window.width));
+    window.y = std::max(primary.y, std::min(window.y, primary.y + primary.height - window.height));
+    return window;
+}
 
 void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData) {
     // Hiding below takes the focus away; that is no reason to iconify. The
@@ -44,6 +84,7 @@ void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData) {
     // The taskbar button comes or goes only when a hidden window is shown.
     ShowWindow(drawData.hwnd, SW_HIDE);
     SetWindowLongPtrW(drawData.hwnd, GWL_EXSTYLE, ExtendedStyle(appData));
+    PlaceUndockedWindow(drawData, appData);
     ShowWindow(drawData.hwnd, SW_SHOW);
 }
 

@@ -19,6 +19,7 @@
 #include "desktop/application_data.h"
 #include "desktop/settings.h"
 #include "desktop/settings_file.h"
+#include "desktop/window_behaviour.h"
 #include "settings_frame.h"
 
 namespace {
@@ -210,6 +211,98 @@ TEST_P(SettingsLine, PrintsOneLineForWhatItCannotRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SettingsLine, ::testing::ValuesIn(lineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PositionCase {
+    const char* name;
+    const char* value;
+    bool kept;
+    int x, y;
+};
+
+const PositionCase positionCases[] = {
+    {"Plain", "300,200", true, 300, 200},
+    {"LeftOfThePrimary", "-1200,-40", true, -1200, -40},
+    {"Far", "100000,100000", true, 100000, 100000},
+    {"TooFar", "100001,0", false, 0, 0},
+    {"OneNumber", "300", false, 0, 0},
+    {"ThreeNumbers", "1,2,3", false, 0, 0},
+    {"Blank", "300, 200", false, 0, 0},
+    {"Words", "left,top", false, 0, 0},
+};
+
+void PrintTo(const PositionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowPositionRead : public SettingsContext,
+                           public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(WindowPositionRead, KeepsTwoWholeNumbersOnly) {
+    const std::string printed =
+        LoadPrinting(std::string(header) + "windowPosition=" + GetParam().value + "\n");
+    EXPECT_EQ(appData.windowPlaceKept, GetParam().kept);
+    if (GetParam().kept) {
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(appData.windowX, GetParam().x);
+        EXPECT_EQ(appData.windowY, GetParam().y);
+    } else {
+        EXPECT_EQ(printed, "Settings: windowPosition=\"" + std::string(GetParam().value) +
+                               "\" cannot be read; the window manager's place is used instead.\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WindowPositionRead, ::testing::ValuesIn(positionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, AKeptPlaceIsWrittenAndReadBack) {
+    appData.windowPlaceKept = true;
+    appData.windowX = -1200;
+    appData.windowY = 40;
+    SaveSettings(appData);
+    EXPECT_NE(ReadFile(file).find("showDisabledDevices=0\nwindowPosition=-1200,40\n\n"),
+              std::string::npos);
+    appData.windowPlaceKept = false;
+    LoadSettings(appData);
+    EXPECT_TRUE(appData.windowPlaceKept);
+    EXPECT_EQ(appData.windowX, -1200);
+    EXPECT_EQ(appData.windowY, 40);
+}
+
+struct PlaceCase {
+    const char* name;
+    ScreenArea window;
+    std::vector<ScreenArea> workAreas;  // the primary monitor's first
+    int x, y;
+};
+
+const ScreenArea primaryArea = {0, 0, 1920, 1050};
+const ScreenArea leftArea = {-1280, 0, 1280, 1024};
+
+const PlaceCase placeCases[] = {
+    {"OnThePrimary", {300, 200, 600, 400}, {primaryArea}, 300, 200},
+    {"OnTheOtherMonitor", {-900, 100, 600, 400}, {primaryArea, leftArea}, -900, 100},
+    {"OtherMonitorGone", {-900, 100, 600, 400}, {primaryArea}, 0, 100},
+    {"BelowTheScreen", {2500, 1500, 600, 400}, {primaryArea}, 1320, 650},
+    {"TitleBarStillReachable", {1700, 900, 400, 400}, {primaryArea}, 1700, 900},
+    {"TitleBarOffTheTop", {300, -50, 600, 400}, {primaryArea}, 300, 0},
+    {"WiderThanTheArea", {-5000, 10, 2500, 400}, {primaryArea}, 0, 10},
+    {"NoMonitor", {-5000, -5000, 600, 400}, {}, -5000, -5000},
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeptPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(KeptPlace, StaysWhileItsMonitorIsThereElseMovesInsideThePrimaryWorkArea) {
+    const ScreenArea place = PlaceInsideWorkAreas(GetParam().window, GetParam().workAreas);
+    EXPECT_EQ(place.x, GetParam().x);
+    EXPECT_EQ(place.y, GetParam().y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, KeptPlace, ::testing::ValuesIn(placeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file of many unreadable lines prints a few and then one line for the rest.
