@@ -126,13 +126,25 @@ void RebuildStaleLists(DrawData& drawData, AudioData& audio) {
 // for this long: a drag moves it on every event.
 constexpr double settleSeconds = 0.5;
 
-// Keeps where the undocked window stands, as its placement found it, and
-// asks for the write once the moves have settled.
+// Keeps where the undocked window stands once it has moved, as its placement
+// found it, and asks for the write once the moves have settled. The first
+// place of the run is only the baseline: the window manager may still be
+// placing the window when it is read, and a window nobody moved needs no
+// place kept.
 void KeepWindowPlace(DrawData& drawData, ApplicationData& appData) {
+    static bool baselineKnown = false;
+    static int baselineX = 0, baselineY = 0;
     static double movedAt = -1.0;  // a move not written yet
     if (!placement.known || placement.docked) return;
-    if (!appData.windowPlaceKept || placement.windowX != appData.windowX ||
-        placement.windowY != appData.windowY) {
+    if (!baselineKnown) {
+        baselineKnown = true;
+        baselineX = placement.windowX;
+        baselineY = placement.windowY;
+        return;
+    }
+    if (placement.windowX != baselineX || placement.windowY != baselineY) {
+        baselineX = placement.windowX;
+        baselineY = placement.windowY;
         appData.windowPlaceKept = true;
         appData.windowX = placement.windowX;
         appData.windowY = placement.windowY;
