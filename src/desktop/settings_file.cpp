@@ -1,7 +1,6 @@
 #include "desktop/settings_file.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 

@@ -377,6 +377,28 @@ TEST_F(SettingsFile, GarbageAroundTheSectionIsToldAndLeftOut) {
     EXPECT_EQ(FlagsOf(appData), (Flags{false, true, false}));
 }
 
+// A change is written by the next save of the pass, with no frame and no
+// delay between (the window may be hidden); the changes of one pass make one
+// write, and a pass with nothing changed writes nothing.
+TEST_F(SettingsFile, ChangesAreWrittenByTheNextPassWithoutAFrame) {
+    LoadSettings(appData);
+    appData.docked = true;
+    MarkSettingsChanged(appData);
+    appData.showDisabledDevices = true;
+    MarkSettingsChanged(appData);
+    SaveSettingsIfAsked(appData);
+    EXPECT_NE(ReadFile(file).find("docked=1\nautostart=0\nshowDisabledDevices=1\n"),
+              std::string::npos)
+        << ReadFile(file);
+    EXPECT_FALSE(appData.settingsChanged);
+
+    const auto longAgo = std::filesystem::last_write_time(file) - std::chrono::hours(24);
+    std::filesystem::last_write_time(file, longAgo);
+    appData.docked = false;  // not marked: nothing asks for a write
+    SaveSettingsIfAsked(appData);
+    EXPECT_EQ(std::filesystem::last_write_time(file), longAgo);
+}
+
 TEST_F(SettingsFile, WithoutAFileTheFlagsStayFalseAndTheSaveAtExitWritesThem) {
     LoadSettings(appData);
     EXPECT_EQ(FlagsOf(appData), (Flags{false, false, false}));
