@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev librsvg2-bin imagemagick
   # tests against real components
   mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth libxdamage-dev libxtst-dev
-  pulseaudio pulseaudio-utils sox dbus dbus-bin desktop-file-utils libglib2.0-bin strace
+  pulseaudio pulseaudio-utils sox dbus dbus-bin desktop-file-utils libglib2.0-bin strace dunst
   pipewire pipewire-pulse wireplumber
   # the demonstration command's tray host
   xfce4-panel

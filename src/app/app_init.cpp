@@ -3,7 +3,6 @@
 #include <string>
 
 #include <imgui.h>
-#include <imgui_internal.h>  // MarkIniSettingsDirty
 
 #include "app/app_init.h"
 #include "audio/audio_data.h"
@@ -16,6 +15,7 @@
 #include "desktop/tray_actions.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
+#include "platform/termination.h"
 #include "platform/window_style.h"
 #include "ui/fonts.h"
 #include "util/executable_path.h"
@@ -41,6 +41,8 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     RegisterHotkeySettingsHandler(appData.hotkeys);
     RegisterSettingsHandler(appData);
     LoadSettings(appData);
+    // Should the display go, what is unsaved is written before the end.
+    OnDisplayLoss([](void* user) { SaveSettings(*static_cast<ApplicationData*>(user)); }, &appData);
 
     // Global hotkeys, with the bindings just loaded, and the notifications
     // that announce what they did; presses come only once the frame loop runs.
@@ -55,7 +57,7 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     // corrected at the next save.
     const bool storedAutostart = appData.autostart;
     appData.autostart = StartAutostart(appData.autostart, appData.autostartStored);
-    if (appData.autostart != storedAutostart) ImGui::MarkIniSettingsDirty();
+    if (appData.autostart != storedAutostart) MarkSettingsChanged(appData);
     // The tray menu shows the flags from here on.
     UpdateTrayMenu(appData);
 

@@ -9,6 +9,7 @@
 #include "desktop/settings_file.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
+#include "platform/termination.h"
 
 void AppCleanup(DrawData& drawData, ApplicationData& appData) {
     RemoveHotkeys();
@@ -16,4 +17,5 @@ void AppCleanup(DrawData& drawData, ApplicationData& appData) {
     RemoveWindowCallbacks(drawData);
     TearDownTrayIcon();
     SaveSettings(appData);
+    OnDisplayLoss(nullptr, nullptr);  // saved; the ImGui context goes next
 }

@@ -15,6 +15,10 @@ class ApplicationData {
     bool autostart = false;
     bool docked = false;
     bool showDisabledDevices = false;
+    // Where the undocked window's content stood when it last moved, in
+    // screen coordinates; kept: there is a place to restore.
+    bool windowPlaceKept = false;
+    int windowX = 0, windowY = 0;
     // The settings file held an autostart choice (absent, the entry decides).
     bool autostartStored = false;
     HotkeySettings hotkeys;
@@ -28,4 +32,6 @@ class ApplicationData {
     // told once.
     std::string settingsFile;
     std::string settingsFailure;
+    // A setting changed since the settings were last written (or tried).
+    bool settingsChanged = false;
 };

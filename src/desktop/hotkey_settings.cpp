@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "desktop/key_combination.h"
+#include "desktop/settings_lines.h"
 
 namespace {
 
@@ -29,27 +30,15 @@ constexpr const char* communicationsKey = "communicationsFollow";
 constexpr const char* notifyKey = "notifyOnSwitch";
 constexpr const char* leaveOutKey = "leaveOut";
 
-// The value after "key=", when the line starts with exactly that key.
-std::optional<std::string_view> ValueOf(std::string_view line, std::string_view key) {
-    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=')
-        return std::nullopt;
-    std::string_view value = line.substr(key.size() + 1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.remove_suffix(1);
-    return value;
-}
+// An endpoint id as the system gives it: text, not too long to be one.
+constexpr size_t longestId = 1024;
 
-void Complain(std::string_view line, const char* keeps) {
-    std::printf("Settings: \"%.*s\" cannot be read; %s is used instead.\n",
-                static_cast<int>(line.size()), line.data(), keeps);
-    std::fflush(stdout);
-}
-
-void ReadSwitch(std::string_view line, std::string_view value, bool& flag) {
-    if (value == "0" || value == "1") {
-        flag = value == "1";
-    } else {
-        Complain(line, flag ? "1" : "0");
+bool IsEndpointId(std::string_view value) {
+    if (value.empty() || value.size() > longestId) return false;
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20) return false;
     }
+    return true;
 }
 
 void* ReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char*) {
@@ -60,6 +49,10 @@ void* ReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char*) {
 
 void ReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
     ReadHotkeySettingsLine(*static_cast<HotkeySettings*>(entry), line);
+}
+
+void ApplyAll(ImGuiContext*, ImGuiSettingsHandler*) {
+    FinishSettingsRead();
 }
 
 void WriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* buffer) {
@@ -89,10 +82,10 @@ void ResetHotkeySettings(HotkeySettings& settings) {
 }
 
 void ReadHotkeySettingsLine(HotkeySettings& settings, const char* text) {
-    std::string_view line(text);
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view line = TrimmedSettingLine(text);
+    if (line.empty()) return;
     for (int i = 0; i < hotkeyActionCount; ++i) {
-        const std::optional<std::string_view> value = ValueOf(line, actions[i].settingsKey);
+        const std::optional<std::string_view> value = SettingValue(line, actions[i].settingsKey);
         if (!value) continue;
         // "key=" alone: the user cleared the binding.
         const std::optional<KeyCombination> combination = ParseKeyCombination(*value);
@@ -101,16 +94,23 @@ void ReadHotkeySettingsLine(HotkeySettings& settings, const char* text) {
             settings.bindings[i] = *combination;
         } else {
             const std::string kept = FormatKeyCombination(settings.bindings[i]);
-            Complain(line, kept.empty() ? "no combination" : kept.c_str());
+            TellUnreadableSetting(actions[i].settingsKey, *value,
+                                  kept.empty() ? "no combination" : kept);
         }
         return;
     }
-    if (const auto value = ValueOf(line, communicationsKey)) {
-        ReadSwitch(line, *value, settings.communicationsFollow);
-    } else if (const auto value = ValueOf(line, notifyKey)) {
-        ReadSwitch(line, *value, settings.notifyOnSwitch);
-    } else if (const auto value = ValueOf(line, leaveOutKey)) {
-        settings.leftOut.insert(std::string(*value));
+    if (const auto value = SettingValue(line, communicationsKey)) {
+        ReadSettingSwitch(communicationsKey, *value, settings.communicationsFollow);
+    } else if (const auto value = SettingValue(line, notifyKey)) {
+        ReadSettingSwitch(notifyKey, *value, settings.notifyOnSwitch);
+    } else if (const auto value = SettingValue(line, leaveOutKey)) {
+        if (IsEndpointId(*value)) {
+            settings.leftOut.insert(std::string(*value));
+        } else {
+            TellUnreadableSetting(leaveOutKey, *value, "nothing");
+        }
+    } else {
+        TellUnknownSettingLine(typeName, line);
     }
 }
 
@@ -133,6 +133,7 @@ void RegisterHotkeySettingsHandler(HotkeySettings& settings) {
     handler.TypeHash = ImHashStr(typeName);
     handler.ReadOpenFn = ReadOpen;
     handler.ReadLineFn = ReadLine;
+    handler.ApplyAllFn = ApplyAll;
     handler.WriteAllFn = WriteAll;
     handler.UserData = &settings;
     ImGui::GetCurrentContext()->SettingsHandlers.push_back(handler);

@@ -1,35 +1,46 @@
 // The application's section of "imgui.ini": ImGui finds the section and
-// splits its lines; these callbacks read and write the three stored flags of
+// splits its lines; these callbacks read and write the stored flags of
 // the ApplicationData that the handler carries as its user data.
 #include "desktop/settings.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "desktop/application_data.h"
+#include "desktop/settings_lines.h"
 
 namespace {
 
 constexpr const char* typeName = "ApplicationSettings";
 
-// "key=" at the very start of the line, then an integer as %i reads it (blanks,
-// a sign, 0x for hexadecimal, a leading 0 for octal). strtol with base 0 is that
-// conversion, and unlike sscanf it is defined for numbers too large for int.
-// True when the line set the flag.
-bool ReadFlag(const char* line, const char* key, bool& flag) {
-    const size_t keyLength = std::strlen(key);
-    if (std::strncmp(line, key, keyLength) != 0 || line[keyLength] != '=') return false;
-    const char* number = line + keyLength + 1;
-    char* end = nullptr;
-    const long value = std::strtol(number, &end, 0);
-    if (end == number) return false;
-    flag = value != 0;
+// Each switch takes "0" or "1" alone; anything else keeps what the key had
+// (after the section's header, false) and says so.
+
+// Screen coordinates beyond any desktop are no place.
+constexpr long farthest = 100000;
+
+// "x,y": two whole numbers in decimal, each with an optional minus sign.
+bool ReadNumber(std::string_view text, int& number) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.size() > 6) return false;
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > farthest) return false;
+    number = static_cast<int>(negative ? -value : value);
     return true;
 }
 
+bool ReadWindowPosition(std::string_view value, int& x, int& y) {
+    const size_t comma = value.find(',');
+    return comma != std::string_view::npos && ReadNumber(value.substr(0, comma), x) &&
+           ReadNumber(value.substr(comma + 1), y);
+}
 }  // namespace
 
 void* SettingsReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char*) {
@@ -38,14 +49,41 @@ void* SettingsReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char*
     appData.docked = false;
     appData.showDisabledDevices = false;
     appData.autostartStored = false;
+    appData.windowPlaceKept = false;
     return &appData;
 }
 
-void SettingsReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
+void SettingsReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* text) {
     auto& appData = *static_cast<ApplicationData*>(entry);
-    ReadFlag(line, "docked", appData.docked);
-    if (ReadFlag(line, "autostart", appData.autostart)) appData.autostartStored = true;
-    ReadFlag(line, "showDisabledDevices", appData.showDisabledDevices);
+    const std::string_view line = TrimmedSettingLine(text);
+    if (line.empty()) return;
+    if (const auto value = SettingValue(line, "docked")) {
+        ReadSettingSwitch("docked", *value, appData.docked);
+    } else if (const auto value = SettingValue(line, "autostart")) {
+        // Without a stored choice the autostart entry decides.
+        ReadSettingSwitch("autostart", *value, appData.autostart,
+                          appData.autostartStored ? "" : "the autostart entry's state");
+        if (*value == "0" || *value == "1") appData.autostartStored = true;
+    } else if (const auto value = SettingValue(line, "showDisabledDevices")) {
+        ReadSettingSwitch("showDisabledDevices", *value, appData.showDisabledDevices);
+    } else if (const auto value = SettingValue(line, "windowPosition")) {
+        int x = 0, y = 0;
+        if (ReadWindowPosition(*value, x, y)) {
+            appData.windowPlaceKept = true;
+            appData.windowX = x;
+            appData.windowY = y;
+        } else {
+            TellUnreadableSetting(
+                "windowPosition", *value,
+                appData.windowPlaceKept ? "the position before" : "the window manager's place");
+        }
+    } else {
+        TellUnknownSettingLine(typeName, line);
+    }
+}
+
+void SettingsApplyAll(ImGuiContext*, ImGuiSettingsHandler*) {
+    FinishSettingsRead();
 }
 
 void SettingsWriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* buffer) {
@@ -54,6 +92,9 @@ void SettingsWriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuf
     buffer->appendf("docked=%i\n", appData.docked ? 1 : 0);
     buffer->appendf("autostart=%i\n", appData.autostart ? 1 : 0);
     buffer->appendf("showDisabledDevices=%i\n", appData.showDisabledDevices ? 1 : 0);
+    if (appData.windowPlaceKept) {
+        buffer->appendf("windowPosition=%i,%i\n", appData.windowX, appData.windowY);
+    }
     buffer->append("\n");
 }
 
@@ -63,6 +104,7 @@ void RegisterSettingsHandler(ApplicationData& appData) {
     handler.TypeHash = ImHashStr(typeName);
     handler.ReadOpenFn = SettingsReadOpen;
     handler.ReadLineFn = SettingsReadLine;
+    handler.ApplyAllFn = SettingsApplyAll;
     handler.WriteAllFn = SettingsWriteAll;
     handler.UserData = &appData;  // what the callbacks read and write
     ImGui::GetCurrentContext()->SettingsHandlers.push_back(handler);

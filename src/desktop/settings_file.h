@@ -15,5 +15,11 @@ void LoadSettings(ApplicationData& appData);
 // Writes the settings text when it differs from what the file holds.
 void SaveSettings(ApplicationData& appData);
 
-// SaveSettings once ImGui asks for it (its save delay after a change ran out).
+// A setting of the program changed: it is written by the next
+// SaveSettingsIfAsked, so that the changes of one pass make one write.
+void MarkSettingsChanged(ApplicationData& appData);
+
+// SaveSettings when a setting changed since the last write, or ImGui asks for
+// it (its save delay after a change of its own windows ran out). Called at
+// the start and at the end of every pass, shown or hidden.
 void SaveSettingsIfAsked(ApplicationData& appData);

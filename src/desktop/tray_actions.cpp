@@ -2,11 +2,11 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
-#include <imgui_internal.h>  // MarkIniSettingsDirty
 
 #include "desktop/autostart.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
+#include "desktop/settings_file.h"
 
 std::vector<TrayMenuEntry> TrayMenuEntries(const ApplicationData& appData) {
     return {
@@ -27,16 +27,16 @@ void RunTrayCommand(DrawData& drawData, ApplicationData& appData, TrayCommand co
         case TrayCommand::Docked:
             appData.docked = !appData.docked;
             ApplyDockedStyle(drawData, appData);
-            ImGui::MarkIniSettingsDirty();
+            MarkSettingsChanged(appData);
             break;
         case TrayCommand::Autostart:
             // A write that fails leaves the switch off, as in the menu bar.
             appData.autostart = ChangeAutostart(!appData.autostart);
-            ImGui::MarkIniSettingsDirty();
+            MarkSettingsChanged(appData);
             break;
         case TrayCommand::ShowDisabledDevices:
             appData.showDisabledDevices = !appData.showDisabledDevices;
-            ImGui::MarkIniSettingsDirty();
+            MarkSettingsChanged(appData);
             break;
         case TrayCommand::Quit:
             glfwSetWindowShouldClose(drawData.window, GLFW_TRUE);

@@ -3,6 +3,8 @@
 // tray icon brings it back.
 #include "desktop/window_behaviour.h"
 
+#include <algorithm>
+
 #include <GLFW/glfw3.h>
 
 #include "desktop/application_data.h"
@@ -30,7 +32,45 @@ WindowCallbacks& CallbacksOf(GLFWwindow* window) {
     return *static_cast<WindowCallbacks*>(glfwGetWindowUserPointer(window));
 }
 
+std::vector<ScreenArea> WorkAreas() {
+    std::vector<ScreenArea> areas;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    for (int i = 0; i < count; ++i) {
+        ScreenArea area;
+        glfwGetMonitorWorkarea(monitors[i], &area.x, &area.y, &area.width, &area.height);
+        if (area.width <= 0 || area.height <= 0) continue;
+        areas.insert(monitors[i] == primary ? areas.begin() : areas.end(), area);
+    }
+    return areas;
+}
+
+void PlaceUndockedWindow(DrawData& drawData, const ApplicationData& appData) {
+    if (appData.docked || !appData.windowPlaceKept) return;
+    ScreenArea window = {appData.windowX, appData.windowY, 0, 0};
+    glfwGetWindowSize(drawData.window, &window.width, &window.height);
+    const ScreenArea place = PlaceInsideWorkAreas(window, WorkAreas());
+    glfwSetWindowPos(drawData.window, place.x, place.y);
+}
+
 }  // namespace
+
+ScreenArea PlaceInsideWorkAreas(ScreenArea window, const std::vector<ScreenArea>& workAreas) {
+    const int topMiddle = window.x + window.width / 2;
+    for (const ScreenArea& area : workAreas) {
+        if (topMiddle >= area.x && topMiddle < area.x + area.width && window.y >= area.y &&
+            window.y < area.y + area.height) {
+            return window;
+        }
+    }
+    if (workAreas.empty()) return window;
+    const ScreenArea& primary = workAreas.front();
+    // Too wide or too tall for it: its top left corner inside.
+    window.x = std::max(primary.x, std::min(window.x, primary.x + primary.width - window.width));
+    window.y = std::max(primary.y, std::min(window.y, primary.y + primary.height - window.height));
+    return window;
+}
 
 void FollowTrayReachability(DrawData& drawData, const ApplicationData& appData) {
     // Where this happens (not on Windows) the kind takes effect at once,
@@ -43,6 +83,7 @@ void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData) {
     // draw callback clears the flag when the next frame begins.
     suppressFocusHide = true;
     glfwSetWindowAttrib(drawData.window, GLFW_DECORATED, appData.docked ? GLFW_FALSE : GLFW_TRUE);
+    PlaceUndockedWindow(drawData, appData);
     // Hidden, given its kind, shown again with the focus.
     RestyleWindow(drawData.window, KindOf(appData));
 }

@@ -1,6 +1,8 @@
 // The docked and undocked window modes and the window callbacks.
 #pragma once
 
+#include <vector>
+
 #include "window/draw_data.h"
 
 class ApplicationData;
@@ -20,6 +22,18 @@ struct WindowCallbacks {
     void (*previousFocus)(GLFWwindow*, int) = nullptr;
 };
 
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where a window of that size kept at (x, y) goes now: where it was while
+// the top middle of it, where its title bar is taken, lies in one of the work
+// areas; otherwise (its monitor is gone) moved inside the first one, the
+// primary monitor's, as little as it takes. No area: where it was.
+ScreenArea PlaceInsideWorkAreas(ScreenArea window, const std::vector<ScreenArea>& workAreas);
+
+// The window style of the mode; an undocked window goes back to its kept
+// place, inside the work areas there are now.
 void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData);
 // A tray host came or went (TrayIconReachable changed) while the window is
 // up: a docked window keeps its taskbar button only while there is none.

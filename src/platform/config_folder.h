@@ -22,8 +22,15 @@ enum class FileRead { read, missing, failed };
 FileRead ReadTextFile(const std::string& path, std::string& text, std::string& reason);
 
 // Replaces path with text so that readers see the old file or the new one,
-// never a part: a temporary file in the same folder, written, flushed to disk,
-// then renamed over it. The folder is made (for this user only) when missing.
+// never a part: a temporary file in the same folder ("<name>.tmp", so that a
+// write cut short leaves one file that the next write replaces), written,
+// flushed to disk, then renamed over it. The folder is made (for this user only) when missing.
 // A file the user marked read-only is not replaced. Empty on success, else the
 // reason; the old file is then untouched.
 std::string ReplaceTextFile(const std::string& path, const std::string& text);
+
+// Removes what interrupted replacements of path left beside it: its temporary
+// file, and those of earlier versions of the program, which named theirs
+// "<name>.XXXXXX" (POSIX) or "ovqXXXX.tmp" (Windows). For the start of the one
+// running copy, which no other write can meet.
+void RemoveLeftoverTemporaryFiles(const std::string& path);

@@ -2,7 +2,9 @@
 // again, for changes the user made without the window (a hotkey, the tray).
 // Each message replaces the one shown before, so repeated presses update one
 // notification instead of stacking up. Where the desktop has no notification
-// service, nothing is shown, and one line says so the first time.
+// service, nothing is shown, and one line says so the first time. Showing a
+// message never waits for the service: one that hangs or fails costs the
+// interface nothing, and after a failure it is tried again only after a pause.
 // Called on the user-interface thread.
 #pragma once
 

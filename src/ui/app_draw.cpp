@@ -48,10 +48,11 @@ void WaitForNextEvent() {
 
 // The monitor whose work area holds the window's centre; the primary one
 // when none does (or the window is docked, and so pinned there).
-GLFWmonitor* MonitorOf(GLFWwindow* window, bool docked) {
+// An undocked window's position comes back in x and y.
+GLFWmonitor* MonitorOf(GLFWwindow* window, bool docked, int& x, int& y) {
     GLFWmonitor* primary = glfwGetPrimaryMonitor();
     if (docked) return primary;
-    int x = 0, y = 0, width = 0, height = 0;
+    int width = 0, height = 0;
     glfwGetWindowPos(window, &x, &y);
     glfwGetWindowSize(window, &width, &height);
     const int centreX = x + width / 2, centreY = y + height / 2;
@@ -77,6 +78,7 @@ struct Placement {
     bool known = false;
     int workX = 0, workY = 0, workWidth = 0, workHeight = 0;
     int frameTop = 0, frameBottom = 0;
+    int windowX = 0, windowY = 0;  // undocked only
     // What it was asked for.
     bool docked = false;
     unsigned changes = 0;  // WindowEvents::PlacementChanges() then
@@ -91,7 +93,7 @@ void UpdatePlacement(GLFWwindow* window, bool docked) {
     placement = {};
     placement.docked = docked;
     placement.changes = changes;
-    GLFWmonitor* monitor = MonitorOf(window, docked);
+    GLFWmonitor* monitor = MonitorOf(window, docked, placement.windowX, placement.windowY);
     if (monitor == nullptr) return;  // no monitor connected: no work area
     glfwGetMonitorWorkarea(monitor, &placement.workX, &placement.workY, &placement.workWidth,
                            &placement.workHeight);
@@ -118,6 +120,45 @@ void RebuildStaleLists(DrawData& drawData, AudioData& audio) {
     if (const auto dueIn = audio.stale.DueIn(now)) {
         drawData.nextPassWithin = std::chrono::duration<double>(*dueIn).count();
     }
+}
+
+// A move of the undocked window is written once the window has stood still
+// for this long: a drag moves it on every event.
+constexpr double settleSeconds = 0.5;
+
+// Keeps where the undocked window stands once it has moved, as its placement
+// found it, and asks for the write once the moves have settled. The first
+// place of the run is only the baseline: the window manager may still be
+// placing the window when it is read, and a window nobody moved needs no
+// place kept.
+void KeepWindowPlace(DrawData& drawData, ApplicationData& appData) {
+    static bool baselineKnown = false;
+    static int baselineX = 0, baselineY = 0;
+    static double movedAt = -1.0;  // a move not written yet
+    if (!placement.known || placement.docked) return;
+    if (!baselineKnown) {
+        baselineKnown = true;
+        baselineX = placement.windowX;
+        baselineY = placement.windowY;
+        return;
+    }
+    if (placement.windowX != baselineX || placement.windowY != baselineY) {
+        baselineX = placement.windowX;
+        baselineY = placement.windowY;
+        appData.windowPlaceKept = true;
+        appData.windowX = placement.windowX;
+        appData.windowY = placement.windowY;
+        movedAt = glfwGetTime();
+    }
+    if (movedAt < 0.0) return;
+    const double left = movedAt + settleSeconds - glfwGetTime();
+    if (left > 0.0) {
+        drawData.nextPassWithin =
+            drawData.nextPassWithin >= 0.0 ? std::min(drawData.nextPassWithin, left) : left;
+        return;
+    }
+    movedAt = -1.0;
+    MarkSettingsChanged(appData);
 }
 
 // Moved only when the place it should have changed, or was looked up again:
@@ -189,16 +230,25 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
 }
 
 void AppDraw(DrawData& drawData, ApplicationData& appData) {
-    SaveSettingsIfAsked(appData);  // also while iconified, before the wait
-    UpdateTrayMenu(appData);       // the checkmarks follow the menu bar's switches
+    // A change made between frames (the tray menu, a later start) is written
+    // before anything else; one made in this frame, or from the tray while
+    // the window is hidden and this waits, when it ends.
+    SaveSettingsIfAsked(appData);
+    UpdateTrayMenu(appData);  // the checkmarks follow the menu bar's switches
     const bool iconified = windowIconified;
     suppressFocusHide = false;
     if (iconified) {
         WaitForNextEvent();
+        SaveSettingsIfAsked(appData);
         return;
     }
     DrawInterface(drawData, appData, HeightLimit(drawData.window, appData.docked));
-    if (appData.docked) PinToWorkAreaCorner(drawData);
+    if (appData.docked) {
+        PinToWorkAreaCorner(drawData);
+    } else {
+        KeepWindowPlace(drawData, appData);
+    }
+    SaveSettingsIfAsked(appData);
 }
 
 void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLimit) {

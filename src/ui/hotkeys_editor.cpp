@@ -5,10 +5,10 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
-#include <imgui_internal.h>  // MarkIniSettingsDirty
 
 #include "desktop/hotkey_actions.h"
 #include "desktop/key_combination.h"
+#include "desktop/settings_file.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void Capture(ApplicationData& appData) {
         if (!state.editorLine.empty()) return;  // still waiting
     }
     appData.hotkeys.bindings[action] = chosen;
-    ImGui::MarkIniSettingsDirty();
+    MarkSettingsChanged(appData);
     StopCapturing(appData);
     if (state.results[action] == HotkeyResult::heldElsewhere) {
         state.editorLine = FormatKeyCombination(chosen) + " is held by another program.";
@@ -163,7 +163,7 @@ void DrawCycleChoice(ApplicationData& appData, const std::string& id) {
         } else {
             leftOut.insert(id);
         }
-        ImGui::MarkIniSettingsDirty();
+        MarkSettingsChanged(appData);
     }
     ImGui::EndPopup();
 }

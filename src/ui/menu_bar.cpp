@@ -3,13 +3,13 @@
 #include "ui/menu_bar.h"
 
 #include <GLFW/glfw3.h>
-#include <imgui_internal.h>  // MarkIniSettingsDirty
 
 #include "audio/audio_data.h"
 #include "desktop/autostart.h"
 #include "desktop/window_behaviour.h"
 #include "ui/hotkeys_editor.h"
 #include "ui/interface_scale.h"
+#include "desktop/settings_file.h"
 
 namespace {
 
@@ -30,27 +30,27 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
     if (!ImGui::BeginMainMenuBar()) return size;
 
     if (ImGui::BeginMenu("Settings")) {
-        // The stored switches mark the settings dirty, so a change reaches
-        // "imgui.ini" within ImGui's save delay, not only at an orderly exit.
+        // A stored switch that changes is written at the end of this frame,
+        // not only at an orderly exit.
         if (ImGui::Checkbox("Docked", &appData.docked)) {
             ApplyDockedStyle(drawData, appData);
             dockedChanged = true;
-            ImGui::MarkIniSettingsDirty();
+            MarkSettingsChanged(appData);
         }
         if (ImGui::Checkbox("Show Disabled Devices", &appData.showDisabledDevices)) {
-            ImGui::MarkIniSettingsDirty();
+            MarkSettingsChanged(appData);
         }
         if (ImGui::Checkbox("Autostart", &appData.autostart)) {
             appData.autostart = ChangeAutostart(appData.autostart);
-            ImGui::MarkIniSettingsDirty();
+            MarkSettingsChanged(appData);
         }
         ImGui::Separator();
         hotkeysChosen = ImGui::MenuItem("Hotkeys...");
         if (ImGui::Checkbox("Communications Role Follows", &appData.hotkeys.communicationsFollow)) {
-            ImGui::MarkIniSettingsDirty();
+            MarkSettingsChanged(appData);
         }
         if (ImGui::Checkbox("Notify on Switch", &appData.hotkeys.notifyOnSwitch)) {
-            ImGui::MarkIniSettingsDirty();
+            MarkSettingsChanged(appData);
         }
         CloseMenuOnEscape();
         ImGui::EndMenu();

@@ -78,11 +78,14 @@ const ReadCase readCases[] = {
      "Super+F1;" + f7 + ";Ctrl+Shift+M;" + f12 + ";", ""},
     {"Cleared", "nextRecording=\n", f11 + ";;Ctrl+Alt+M;" + f12 + ";", ""},
     {"NoKey", "showOrHideWindow=Ctrl+Alt+Banana\n", defaults,
-     "Settings: \"showOrHideWindow=Ctrl+Alt+Banana\" cannot be read; " + f12 +
+     "Settings: showOrHideWindow=\"Ctrl+Alt+Banana\" cannot be read; " + f12 +
          " is used instead.\n"},
     {"BareLetter", "nextPlayback=M\n", defaults,
-     "Settings: \"nextPlayback=M\" cannot be read; " + f11 + " is used instead.\n"},
-    {"UnknownKeyIgnored", "nextSomething=Ctrl+A\n", defaults, ""},
+     "Settings: nextPlayback=\"M\" cannot be read; " + f11 + " is used instead.\n"},
+    {"UnknownKeyIgnored", "nextSomething=Ctrl+A\n", defaults,
+     "Settings: \"nextSomething=Ctrl+A\" in [Hotkeys] is no setting; it is ignored.\n"},
+    {"ControlCharacterInAnId", "leaveOut=sink:\x1b[2J\n", defaults,
+     "Settings: leaveOut=\"sink:\\x1b[2J\" cannot be read; nothing is used instead.\n"},
     {"CarriageReturns", "nextPlayback=Ctrl+F2\r\n", "Ctrl+F2;" + f7 + ";Ctrl+Alt+M;" + f12 + ";",
      ""},
 };
@@ -103,7 +106,7 @@ TEST_F(HotkeySettingsTest, ACombinationTheSystemKeepsIsRefused) {
     if (!IsSystemCombination(*ParseKeyCombination(kept))) GTEST_SKIP() << "none here";
     EXPECT_EQ(
         Load(std::string(header) + "nextPlayback=" + kept + "\n"),
-        "Settings: \"nextPlayback=Ctrl+Alt+F3\" cannot be read; " + f11 + " is used instead.\n");
+        "Settings: nextPlayback=\"Ctrl+Alt+F3\" cannot be read; " + f11 + " is used instead.\n");
     EXPECT_EQ(Bindings(), defaults);
 }
 
@@ -111,7 +114,7 @@ TEST_F(HotkeySettingsTest, SwitchesAndLeftOutEndpointsAreRead) {
     EXPECT_EQ(
         Load(std::string(header) + "communicationsFollow=1\nnotifyOnSwitch=0\nleaveOut=sink:a=b\n"
                                    "leaveOut=source:mic \xC3\xA9\nnotifyOnSwitch=yes\n"),
-        "Settings: \"notifyOnSwitch=yes\" cannot be read; 0 is used instead.\n");
+        "Settings: notifyOnSwitch=\"yes\" cannot be read; 0 is used instead.\n");
     EXPECT_TRUE(settings.communicationsFollow);
     EXPECT_FALSE(settings.notifyOnSwitch);
     EXPECT_EQ(settings.leftOut, (std::set<std::string>{"sink:a=b", "source:mic \xC3\xA9"}));

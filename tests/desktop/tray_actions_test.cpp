@@ -62,7 +62,7 @@ TEST_F(TrayActions, EntriesAreTheFiveWithTheSwitchesCheckedAsTheFlagsStand) {
 TEST_F(TrayActions, ShowDisabledDevicesFlipsTheSwitchAndAsksForTheSettingsToBeSaved) {
     RunTrayCommand(drawData, appData, TrayCommand::ShowDisabledDevices);
     EXPECT_TRUE(appData.showDisabledDevices);
-    EXPECT_GT(ImGui::GetCurrentContext()->SettingsDirtyTimer, 0.0f);
+    EXPECT_TRUE(appData.settingsChanged);
     RunTrayCommand(drawData, appData, TrayCommand::ShowDisabledDevices);
     EXPECT_FALSE(appData.showDisabledDevices);
     EXPECT_EQ(windowCalls, 0);

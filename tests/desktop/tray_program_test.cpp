@@ -337,7 +337,7 @@ TEST_F(TrayProgramTest, RegistersAgainWhenTheWatcherComesBack) {
     EXPECT_EQ(restarted.WaitForItem(timeout), item);
 }
 
-enum class Ending { CloseRequest, Sigterm, Sigint };
+enum class Ending { CloseRequest, Sigterm, Sigint, Sighup };
 
 struct EndingCase {
     const char* name;
@@ -365,6 +365,9 @@ TEST_P(TrayProgramEndingTest, RemovesItsIconAndWritesTheSettings) {
         case Ending::Sigint:
             kill(program->pid, SIGINT);
             break;
+        case Ending::Sighup:  // the session ends: a logout, a closed terminal
+            kill(program->pid, SIGHUP);
+            break;
     }
     EXPECT_EQ(program->WaitForExit(timeout), 0);
     EXPECT_TRUE(watcher.WaitForNoItem(timeout)) << "the tray icon is still registered";
@@ -375,10 +378,115 @@ TEST_P(TrayProgramEndingTest, RemovesItsIconAndWritesTheSettings) {
 INSTANTIATE_TEST_SUITE_P(Endings, TrayProgramEndingTest,
                          testing::Values(EndingCase{"CloseRequest", Ending::CloseRequest},
                                          EndingCase{"Sigterm", Ending::Sigterm},
-                                         EndingCase{"Sigint", Ending::Sigint}),
+                                         EndingCase{"Sigint", Ending::Sigint},
+                                         EndingCase{"Sighup", Ending::Sighup}),
                          [](const testing::TestParamInfo<EndingCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A switch from the tray menu while the docked window is hidden, and so no
+// frame is drawn, reaches the file at once, not when the window next shows.
+TEST_F(TrayProgramTest, AChangeFromTheMenuWhileHiddenIsWrittenAtOnce) {
+    StartWithItem(dockedSettings);
+    probe.OpenOtherWindow();
+    ASSERT_TRUE(probe.WaitUntil([&] { return !probe.IsMapped(window); }, timeout));
+    const std::optional<std::string> path = client.GetObjectPath(*item, "Menu");
+    ASSERT_TRUE(path.has_value());
+    ASSERT_TRUE(client.ClickMenuItem(*item, *path, 4));  // "Show Disabled Devices"
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(program->Settings()).find("showDisabledDevices=1\n") !=
+                   std::string::npos;
+        },
+        timeout))
+        << ReadFile(program->Settings());
+    EXPECT_FALSE(probe.IsMapped(window));
+}
+
+// An X server of the test's own, which it can end.
+class PrivateXServer {
+  public:
+    bool Start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const std::string fd = std::to_string(fds[1]);
+        const char* arguments[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                                   "1280x800x24", "-nolisten",  "tcp",      nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr,
+                                         const_cast<char* const*>(arguments), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            pid = -1;
+            close(fds[0]);
+            return false;
+        }
+        // The server writes its display number once it listens.
+        char number[16] = {};
+        const ssize_t n = read(fds[0], number, sizeof(number) - 1);
+        close(fds[0]);
+        if (n <= 0) return false;
+        display = ":" + std::string(number, static_cast<size_t>(n));
+        while (!display.empty() && display.back() == '\n') display.pop_back();
+        return true;
+    }
+    void Stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~PrivateXServer() { Stop(); }
+
+    std::string display;
+
+  private:
+    pid_t pid = -1;
+};
+
+// The X server goes with a change not yet written: the program writes it
+// before it ends. Unsaved, because the file's place was taken by a folder
+// when the change came; the folder is gone again when the server goes.
+TEST_F(TrayProgramTest, LosingTheDisplayWritesWhatIsUnsaved) {
+    PrivateXServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(watcher.Start());
+    program.emplace("", std::vector<std::string>{"DISPLAY=" + server.display});
+    ASSERT_GT(program->pid, 0);
+    item = watcher.WaitForItem(startTimeout);
+    ASSERT_TRUE(item.has_value()) << "the tray icon did not register";
+    const std::optional<std::string> path = client.GetObjectPath(*item, "Menu");
+    ASSERT_TRUE(path.has_value());
+    // The menu has its entries once the settings are loaded.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto menu = client.GetMenu(*item, *path);
+            return menu && menu->size() == 5;
+        },
+        timeout));
+
+    std::error_code ignored;
+    fs::remove(program->Settings(), ignored);
+    ASSERT_TRUE(fs::create_directory(program->Settings()));
+    ASSERT_TRUE(client.ClickMenuItem(*item, *path, 4));  // "Show Disabled Devices"
+    ASSERT_TRUE(WaitFor(
+        [&] { return program->Output().find("Failed to save settings to") != std::string::npos; },
+        timeout))
+        << program->Output();
+    ASSERT_TRUE(fs::remove(program->Settings()));
+
+    server.Stop();
+    EXPECT_EQ(program->WaitForExit(timeout), 1);
+    EXPECT_NE(ReadFile(program->Settings()).find("showDisabledDevices=1\n"), std::string::npos)
+        << ReadFile(program->Settings());
+    EXPECT_NE(program->Output().find("Lost the connection to the display " + server.display),
+              std::string::npos)
+        << program->Output();
+}
 
 struct NoHostCase {
     const char* name;

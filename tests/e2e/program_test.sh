@@ -75,6 +75,20 @@ count_differing_pixels() {
   [ "$status" -le 1 ] || fail "could not compare the screenshots $1 and $2: $differing"
 }
 
+# "X Y" of the window's content on the screen, as the program sees it; the
+# same as a command for sh -c.
+export POSITION_AWK='/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}'
+position_of_window() { xwininfo -id "$1" | awk "$POSITION_AWK"; }
+export -f position_of_window
+position_of() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}'
+}
+
+# The application's section of the settings file, without the window's place.
+application_section() {
+  sed -n '/^\[ApplicationSettings\]/,$p' "$work/app/imgui.ini" | grep -v '^windowPosition='
+}
+
 close_and_expect_clean_exit() {
   "$tool" close "$1" || fail "the close request could not be sent"
   wait_for_exit
@@ -207,8 +221,9 @@ stored_autostart_registers_this_executable)
   [ -z "$(desktop-file-validate "$entry" 2>&1)" ] || fail "$(desktop-file-validate "$entry" 2>&1)"
   close_and_expect_clean_exit "$window"
   if grep -q "autostart" "$work/out"; then fail "an autostart failure was reported"; fi
-  [ "$(tail -n 5 "$work/app/imgui.ini")" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\nshowDisabledDevices=0\n')" ] ||
-    fail "settings section: $(tail -n 5 "$work/app/imgui.ini")"
+  # The section, but for where the window stood.
+  [ "$(application_section)" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\nshowDisabledDevices=0\n')" ] ||
+    fail "settings section: $(application_section)"
   ;;
 without_settings_autostart_is_turned_off)
   export XDG_CONFIG_HOME=$work/config
@@ -221,8 +236,9 @@ without_settings_autostart_is_turned_off)
   [ ! -e "$entry" ] || fail "the autostart entry is still there"
   close_and_expect_clean_exit "$window"
   if grep -q "autostart" "$work/out"; then fail "an autostart failure was reported"; fi
-  [ "$(tail -n 5 "$work/app/imgui.ini")" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=0\nshowDisabledDevices=0\n')" ] ||
-    fail "settings section: $(tail -n 5 "$work/app/imgui.ini")"
+  # The section, but for where the window stood.
+  [ "$(application_section)" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=0\nshowDisabledDevices=0\n')" ] ||
+    fail "settings section: $(application_section)"
   # With nothing left to delete, each start says so.
   start_program
   window=$(wait_for_window)
@@ -285,6 +301,40 @@ moving_meter_puts_only_what_changed)
   ((count >= 10)) || fail "only $count images put in 2 s with a meter moving"
   ((largest * 20 <= width * height)) ||
     fail "an image of $largest pixels put for a meter in a window of ${width}x${height}"
+  close_and_expect_clean_exit "$window"
+  ;;
+undocked_place_is_kept_across_restarts)
+  printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=0\nwindowPosition=300,200\n\n' >"$work/app/imgui.ini"
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  wait_until bash -c "[ \"\$(position_of_window $window)\" = '300 200' ]" ||
+    fail "started at $(position_of "$window"), not at 300 200"
+  xdotool windowmove "$window" 520 330
+  wait_until bash -c "[ \"\$(position_of_window $window)\" != '300 200' ]" || fail "the window did not move"
+  moved=$(position_of "$window")
+  # Written by itself once the window stands still, before any exit.
+  wait_until grep -qx "windowPosition=${moved/ /,}" "$work/app/imgui.ini" ||
+    fail "the place $moved was not written: $(cat "$work/app/imgui.ini")"
+  close_and_expect_clean_exit "$window"
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  wait_until bash -c "[ \"\$(position_of_window $window)\" = '$moved' ]" ||
+    fail "restarted at $(position_of "$window"), not at $moved"
+  close_and_expect_clean_exit "$window"
+  ;;
+undocked_place_off_every_monitor_comes_inside_the_work_area)
+  # Kept on a second monitor that is gone now: the screen is 1920 x 1080.
+  printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=0\nwindowPosition=2500,1500\n\n' >"$work/app/imgui.ini"
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  read -r x y <<<"$(position_of "$window")"
+  width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
+  height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
+  ((x >= 0 && y >= 0 && x + width <= 1920 && y + height <= 1080)) ||
+    fail "the window is at $x $y, ${width}x${height}, outside the screen"
   close_and_expect_clean_exit "$window"
   ;;
 *)

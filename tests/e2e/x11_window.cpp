@@ -21,6 +21,12 @@
 //                                            client that made WINDOW put over
 //                                            SECONDS, and the largest one's
 //                                            area in pixels (X Record)
+//   x11_window ping WINDOW SECONDS           sends WINDOW's client one
+//                                            _NET_WM_PING after another for
+//                                            SECONDS and prints how many it
+//                                            answered and the longest round
+//                                            trip in milliseconds: how long
+//                                            the window did not answer
 // Exits 0 on success, 1 on a timeout or an X failure, 2 on bad arguments.
 #include <poll.h>
 
@@ -291,6 +297,53 @@ int CountPuts(Display* display, Window window, int seconds) {
     return status;
 }
 
+// The client answers on the root window, which it sends the ping back to.
+int Ping(Display* display, Window window, int seconds) {
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    long answered = 0;
+    Clock::duration longest = {};
+    for (long token = 1; Clock::now() < end; ++token) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(ping);
+        event.xclient.data.l[1] = token;
+        event.xclient.data.l[2] = static_cast<long>(window);
+        const Clock::time_point sent = Clock::now();
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        for (bool back = false; !back;) {
+            if (Clock::now() - sent > std::chrono::seconds(10)) {
+                std::fprintf(stderr, "x11_window: ping %ld not answered within 10 s\n", token);
+                return 1;
+            }
+            XEvent reply;
+            while (!back && XCheckTypedEvent(display, ClientMessage, &reply)) {
+                back = reply.xclient.message_type == protocols &&
+                       static_cast<Atom>(reply.xclient.data.l[0]) == ping &&
+                       reply.xclient.data.l[1] == token;
+            }
+            if (back) break;
+            pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+            poll(&fd, 1, 5);
+        }
+        longest = std::max(longest, Clock::now() - sent);
+        ++answered;
+        poll(nullptr, 0, 10);  // a ping every 10 ms or so
+    }
+    std::printf("%ld %lld\n", answered,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +368,8 @@ int main(int argc, char** argv) {
         status = RequestClose(display, window);
     } else if (command == "requests" && argc == 4) {
         status = CountRequests(display, window, std::atoi(argv[3]));
+    } else if (command == "ping" && argc == 4) {
+        status = Ping(display, window, std::atoi(argv[3]));
     } else if (command == "puts" && argc == 4) {
         status = CountPuts(display, window, std::atoi(argv[3]));
     }

@@ -62,10 +62,10 @@ TEST_F(HotkeysEditor, ListsTheActionsAndSaysWhenTheSessionHasNoHotkeys) {
 TEST_F(HotkeysEditor, APressedCombinationBecomesTheBindingAndIsToBeSaved) {
     Choose(HotkeyAction::toggleMicrophoneMute);
     EXPECT_TRUE(Shows("Pressacombination..."));
-    ImGui::GetCurrentContext()->SettingsDirtyTimer = 0.0f;
+    appData.settingsChanged = false;
     Press(GLFW_KEY_K, true, true);
     EXPECT_EQ(Binding(HotkeyAction::toggleMicrophoneMute), "Ctrl+Shift+K");
-    EXPECT_GT(ImGui::GetCurrentContext()->SettingsDirtyTimer, 0.0f);
+    EXPECT_TRUE(appData.settingsChanged);
     EXPECT_EQ(appData.hotkeyState.capturing, -1);
 }
 

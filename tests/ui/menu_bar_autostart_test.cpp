@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/settings.h"
+#include "desktop/settings_file.h"
 #include "interface_scene.h"
 
 namespace fs = std::filesystem;
@@ -35,8 +36,8 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // The autostart entry goes to a private config folder, the settings to a
-// private file that ImGui saves a quarter of a second after they are marked
-// (once the save the new windows caused, at the default rate, is done).
+// private file, written at the end of the frame that changed them, as the
+// draw callback ends.
 class StoredSwitches : public MenuBar {
   protected:
     fs::path folder;
@@ -50,16 +51,11 @@ class StoredSwitches : public MenuBar {
         if (const char* home = getenv("XDG_CONFIG_HOME")) oldConfigHome = home;
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         settingsFile = (folder / "imgui.ini").string();
+        appData.settingsFile = settingsFile;
         RegisterSettingsHandler(appData);
-        ImGui::GetIO().IniFilename = settingsFile.c_str();
-        ImGui::GetIO().IniSavingRate = 0.25f;
-        // Six seconds of frames: any save that the first frames caused is
-        // done; then the file as it stands, for the switches to change.
-        for (int i = 0; i < 360; ++i) ui.Frame();
-        ImGui::SaveIniSettingsToDisk(settingsFile.c_str());
+        SaveSettings(appData);  // the file as it stands, for the switches to change
     }
     void TearDown() override {
-        ImGui::GetIO().IniFilename = nullptr;
         if (oldConfigHome.empty()) {
             unsetenv("XDG_CONFIG_HOME");
         } else {
@@ -69,16 +65,13 @@ class StoredSwitches : public MenuBar {
     }
 
     // Frames for up to a second of ImGui's time until the file says it.
-    bool SavedWithin(const std::string& line) {
-        for (int i = 0; i < 60; ++i) {
-            if (ReadFile(settingsFile).find(line) != std::string::npos) return true;
-            ui.Frame();
-        }
-        return false;
+    bool SavedAtTheFramesEnd(const std::string& line) {
+        SaveSettingsIfAsked(appData);
+        return ReadFile(settingsFile).find(line) != std::string::npos;
     }
 };
 
-TEST_F(StoredSwitches, AutostartRegistersAtOnceAndReachesTheSettingsFileWithinTheSaveDelay) {
+TEST_F(StoredSwitches, AutostartRegistersAtOnceAndReachesTheSettingsFileAtTheFramesEnd) {
     const fs::path entry = folder / "config" / "autostart" / "VireloTool.desktop";
     ASSERT_NE(ReadFile(settingsFile).find("autostart=0"), std::string::npos);
     OpenMenu("Settings");
@@ -86,12 +79,12 @@ TEST_F(StoredSwitches, AutostartRegistersAtOnceAndReachesTheSettingsFileWithinTh
     ClickMenuItem("Autostart");
     EXPECT_TRUE(appData.autostart);
     EXPECT_TRUE(fs::exists(entry));
-    EXPECT_TRUE(SavedWithin("autostart=1")) << ReadFile(settingsFile);
+    EXPECT_TRUE(SavedAtTheFramesEnd("autostart=1")) << ReadFile(settingsFile);
 
     ClickMenuItem("Autostart");
     EXPECT_FALSE(appData.autostart);
     EXPECT_FALSE(fs::exists(entry));
-    EXPECT_TRUE(SavedWithin("autostart=0")) << ReadFile(settingsFile);
+    EXPECT_TRUE(SavedAtTheFramesEnd("autostart=0")) << ReadFile(settingsFile);
 }
 
 }  // namespace

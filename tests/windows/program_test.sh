@@ -97,7 +97,8 @@ expect_settings_written() {  # docked autostart
   [ -f "$file" ] || fail "no imgui.ini beside the executable"
   [ ! -e "$work/elsewhere/imgui.ini" ] || fail "imgui.ini written into the starting directory"
   expected=$(settings "$1" "$2" | od -An -c)
-  [ "$(tail -c "$(settings "$1" "$2" | wc -c)" "$file" | od -An -c)" = "$expected" ] ||
+  # Where the window stood, a line of its own that depends on the screen.
+  [ "$(sed '/^windowPosition=/d' "$file" | tail -c "$(settings "$1" "$2" | wc -c)" | od -An -c)" = "$expected" ] ||
     fail "the settings section is not last: $(cat -A "$file")"
   [ "$(grep -c '^\[ApplicationSettings\]' "$file")" -eq 1 ] || fail "more than one settings section"
   grep -q '^\[Window\]\[' "$file" || fail "ImGui's own sections are missing"

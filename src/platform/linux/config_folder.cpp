@@ -3,15 +3,19 @@
 // Provides: UserConfigFolder ($XDG_CONFIG_HOME/oviquel, or ~/.config/oviquel
 // when the variable is unset or relative), CanWriteInFolder (write and search
 // permission for the effective user), IsFile, ReadTextFile, ReplaceTextFile
-// (temporary file, fsync, rename; a new file gets mode 0644, a replaced one
+// (the temporary file "<name>.tmp", fsync, rename; a new file gets mode 0644, a replaced one
 // keeps its mode; a file without write permission for this user is refused
-// with EACCES, as an editor would refuse it).
+// with EACCES, as an editor would refuse it), RemoveLeftoverTemporaryFiles
+// ("<name>.tmp", and "<name>." with six letters or digits, mkstemp's).
 // Cannot: tell a read-only file from a writable one for root, who may write
 // everything; paths are bytes, taken as they come.
 #include "platform/config_folder.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +83,25 @@ std::string ReplaceTextFile(const std::string& path, const std::string& text) {
         if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return std::strerror(errno);
         mode = info.st_mode & 07777;
     }
-    const int error = WriteAtomically(folder, path, text, mode);
+    const int error = WriteAtomicallyThrough(folder, path + ".tmp", path, text, mode);
     return error == 0 ? std::string() : std::strerror(error);
+}
+
+void RemoveLeftoverTemporaryFiles(const std::string& path) {
+    unlink((path + ".tmp").c_str());
+    const std::string folder = FolderOf(path);
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".";
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        bool random = true;
+        for (size_t i = prefix.size(); i < name.size(); ++i) {
+            random = random && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+        }
+        if (random) unlinkat(dirfd(listing), name.c_str(), 0);
+    }
+    closedir(listing);
 }

@@ -32,11 +32,12 @@ int MakeFolders(const std::string& path) {
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
-int WriteAtomically(const std::string& folder, const std::string& path, const std::string& text,
-                    unsigned mode) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
+namespace {
+
+// Writes text into the open fd, then renames temporary over path and makes the
+// rename last; on failure temporary is gone.
+int WriteAndRename(int fd, const std::string& folder, const std::string& temporary,
+                   const std::string& path, const std::string& text, unsigned mode) {
     int error = 0;
     for (size_t written = 0; written < text.size() && error == 0;) {
         const ssize_t n = write(fd, text.data() + written, text.size() - written);
@@ -58,4 +59,23 @@ int WriteAtomically(const std::string& folder, const std::string& path, const st
         close(folderFd);
     }
     return 0;
+}
+
+}  // namespace
+
+int WriteAtomically(const std::string& folder, const std::string& path, const std::string& text,
+                    unsigned mode) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    return WriteAndRename(fd, folder, temporary, path, text, mode);
+}
+
+int WriteAtomicallyThrough(const std::string& folder, const std::string& temporary,
+                           const std::string& path, const std::string& text, unsigned mode) {
+    // Never through a link someone put in its place.
+    const int fd =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    return WriteAndRename(fd, folder, temporary, path, text, mode);
 }

@@ -17,3 +17,7 @@ int MakeFolders(const std::string& path);
 // failure the temporary file is gone and the old file is untouched.
 int WriteAtomically(const std::string& folder, const std::string& path, const std::string& text,
                     unsigned mode);
+// The same through the fixed temporary file `temporary` in that folder: a
+// write cut short leaves at most that one file, which the next write replaces.
+int WriteAtomicallyThrough(const std::string& folder, const std::string& temporary,
+                           const std::string& path, const std::string& text, unsigned mode);

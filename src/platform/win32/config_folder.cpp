@@ -3,10 +3,12 @@
 // Provides: UserConfigFolder (%APPDATA%\Oviquel; the Roaming AppData known
 // folder when the variable is unset), CanWriteInFolder (a probe file created
 // and deleted on close), IsFile, ReadTextFile (CR LF read as "\n"),
-// ReplaceTextFile ("\n" written as CR LF, as ImGui's text-mode writes do; a
-// temporary file from GetTempFileNameW in the same folder, FlushFileBuffers,
+// ReplaceTextFile ("\n" written as CR LF, as ImGui's text-mode writes do; the
+// temporary file "<name>.tmp" in the same folder, FlushFileBuffers,
 // MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH; a file
-// with the read-only attribute is refused).
+// with the read-only attribute is refused), RemoveLeftoverTemporaryFiles
+// ("<name>.tmp", and the "ovqXXXX.tmp" of GetTempFileNameW, which earlier
+// versions used).
 // Reasons are the system's message text for the error code.
 #include "platform/config_folder.h"
 
@@ -143,8 +145,8 @@ std::string ReplaceTextFile(const std::string& path, const std::string& text) {
         return Reason(ERROR_ACCESS_DENIED);
     }
 
-    wchar_t temporary[MAX_PATH + 1] = {};
-    if (GetTempFileNameW(folder.c_str(), L"ovq", 0, temporary) == 0) return Reason(GetLastError());
+    const std::wstring temporaryPath = widePath + L".tmp";
+    const wchar_t* temporary = temporaryPath.c_str();
     std::string bytes;
     for (char c : text) {
         if (c == '\n') bytes += '\r';
@@ -172,4 +174,21 @@ std::string ReplaceTextFile(const std::string& path, const std::string& text) {
         return Reason(error);
     }
     return {};
+}
+
+void RemoveLeftoverTemporaryFiles(const std::string& path) {
+    const std::wstring widePath = Wide(path);
+    DeleteFileW((widePath + L".tmp").c_str());
+    const std::wstring folder = FolderOf(widePath);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\ovq*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        // GetTempFileNameW's: "ovq", four hexadecimal digits, ".tmp".
+        const std::wstring name = found.cFileName;
+        bool hexadecimal = name.size() == 11;
+        for (size_t i = 3; hexadecimal && i < 7; ++i) hexadecimal = iswxdigit(name[i]) != 0;
+        if (hexadecimal) DeleteFileW((folder + L"\\" + name).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }

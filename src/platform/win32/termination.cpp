@@ -4,3 +4,6 @@
 #include "platform/win32/win32_system.h"
 
 void CloseWindowOnTermination(GLFWwindow*) {}
+
+// The desktop does not go away under a running program.
+void OnDisplayLoss(void (*)(void*), void*) {}
