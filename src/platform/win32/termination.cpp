@@ -1,6 +1,7 @@
 // CloseWindowOnTermination on Windows: nothing to install. Windows asks a
 // windowed program to end with WM_CLOSE, which GLFW already turns into the
 // window's close flag.
+#include "platform/termination.h"
 #include "platform/win32/win32_system.h"
 
 void CloseWindowOnTermination(GLFWwindow*) {}
