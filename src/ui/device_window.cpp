@@ -15,9 +15,11 @@
 
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
+#include "ui/fonts.h"
 #include "ui/hotkeys_editor.h"
 #include "ui/icons.h"
 #include "ui/interface_scale.h"
+#include "ui/shown_name.h"
 #include "util/utf8.h"
 
 namespace {
@@ -60,12 +62,54 @@ void TooltipWhenHovered(const char* begin, const char* end = nullptr) {
     ImGui::EndTooltip();
 }
 
+// A shaped line is its picture from the atlas in the text colour, with its
+// baseline where the text font's is; a right-to-left one stands at the
+// cell's right edge. Too long for avail, it ends in an ellipsis where it
+// reads to its end. Takes one text line of layout.
+void DrawShapedLine(const ShapedText& line, float avail) {
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const bool fits = line.advance <= avail;
+    ImGui::Dummy(ImVec2(fits ? line.advance : avail, ImGui::GetTextLineHeight()));
+    if (line.size.x <= 0.0f) return;
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const ImU32 color = ImGui::GetColorU32(ImGuiCol_Text);
+    const float top = ImFloor(min.y + ImGui::GetFont()->Ascent + 0.5f) - line.ascent;
+    const char* ellipsis = "...";
+    const float ellipsisWidth = fits ? 0.0f : ImGui::CalcTextSize(ellipsis).x;
+    float pen = min.x;
+    ImVec2 clipMin(min.x, top), clipMax(min.x + avail, top + line.size.y);
+    if (line.rightToLeft) {
+        pen = min.x + avail - line.advance;
+        clipMin.x += ellipsisWidth;
+    } else {
+        clipMax.x -= ellipsisWidth;
+    }
+    const ImVec2 picture(ImFloor(pen) - line.originX, top);
+    drawList->PushClipRect(clipMin, clipMax, true);
+    drawList->AddImage(ImGui::GetIO().Fonts->TexID, picture,
+                       ImVec2(picture.x + line.size.x, picture.y + line.size.y), line.uv0, line.uv1,
+                       color);
+    drawList->PopClipRect();
+    if (fits) return;
+    const float ellipsisX = line.rightToLeft ? min.x : min.x + avail - ellipsisWidth;
+    drawList->AddText(ImVec2(ellipsisX, min.y), color, ellipsis);
+}
+
 // A name too long for its cell ends in an ellipsis and shows whole in a
 // tooltip; it is never read as a format string.
 void DrawName(const std::string& name) {
+    const float avail = ImGui::GetContentRegionAvail().x;
+    if (const ShapedText* line = FindShapedText(name)) {
+        DrawShapedLine(*line, avail);
+        if (line->advance > avail && ImGui::IsItemHovered()) {
+            ImGui::BeginTooltip();
+            DrawShapedLine(*line, line->advance);
+            ImGui::EndTooltip();
+        }
+        return;
+    }
     const char* begin = name.data();
     const char* end = begin + name.size();
-    const float avail = ImGui::GetContentRegionAvail().x;
     if (ImGui::CalcTextSize(begin, end).x <= avail) {
         ImGui::TextUnformatted(begin, end);
         return;
@@ -272,7 +316,7 @@ bool DrawRow(ApplicationData& appData, const AudioDevice& device, EDataFlow flow
     ImGui::PushStyleColor(ImGuiCol_Text, active ? activeTextColor : inactiveTextColor);
     ImGui::TableNextRow(ImGuiTableRowFlags_None, 0.0f);
     ImGui::TableNextColumn();
-    DrawName(device.name);
+    DrawName(ShownName(device));
     DrawCycleChoice(appData, key);
     ImGui::TableNextColumn();
     if (active) {
