@@ -84,7 +84,8 @@ void DrawShapedLine(const ShapedText& line, float avail) {
     } else {
         clipMax.x -= ellipsisWidth;
     }
-    const ImVec2 picture(ImFloor(pen) - line.originX, top);
+    // On whole pixels, so that every texel lands on one pixel unblurred.
+    const ImVec2 picture(ImFloor(pen) - line.originX, ImFloor(top));
     drawList->PushClipRect(clipMin, clipMax, true);
     drawList->AddImage(ImGui::GetIO().Fonts->TexID, picture,
                        ImVec2(picture.x + line.size.x, picture.y + line.size.y), line.uv0, line.uv1,

@@ -227,15 +227,16 @@ struct GlyphBitmap {
     std::vector<unsigned char> coverage;
 };
 
+// Each glyph's origin on the nearest whole pixel, as cairo puts glyphs on
+// the desktop (its image surfaces place them so); the pen itself keeps the
+// fractions, so the line is as long as HarfBuzz made it.
 GlyphBitmap Rasterise(Face& face, unsigned glyph, FT_Pos x, FT_Pos y) {
     GlyphBitmap out;
     if (FT_Load_Glyph(face.ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return out;
     FT_GlyphSlot slot = face.ft->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return out;
-    // The whole pixels go to the bitmap's place, the fraction into the outline.
-    const FT_Pos wholeX = x >= 0 ? x / 64 : -((-x + 63) / 64);
-    const FT_Pos wholeY = y >= 0 ? y / 64 : -((-y + 63) / 64);
-    FT_Outline_Translate(&slot->outline, x - wholeX * 64, y - wholeY * 64);
+    const auto wholeX = static_cast<FT_Pos>(std::lround(static_cast<double>(x) / 64.0));
+    const auto wholeY = static_cast<FT_Pos>(std::lround(static_cast<double>(y) / 64.0));
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return out;
     const FT_Bitmap& bitmap = slot->bitmap;
     out.left = static_cast<int>(wholeX) + slot->bitmap_left;
