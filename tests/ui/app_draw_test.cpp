@@ -6,6 +6,7 @@
 
 #include "desktop/window_behaviour.h"
 #include "interface_scene.h"
+#include "platform/text_lines.h"
 #include "ui/fonts.h"
 
 namespace {
@@ -66,8 +67,42 @@ TEST(DeviceNames, ArrivingInAnotherScriptAreDrawnOnceTheirFontIsIn) {
     scene.Refresh();
     scene.ui.Settle();
     EXPECT_EQ(FontAtlasSetups(), setups + 1);
-    EXPECT_NE(HeadlessUi::DrawnText(playbackWindow).find("Вход"), std::string::npos);
-    EXPECT_NE(HeadlessUi::DrawnText(recordingWindow).find("Mikrofonł"), std::string::npos);
+    if (!TextLinesAvailable()) {
+        EXPECT_NE(HeadlessUi::DrawnText(playbackWindow).find("Вход"), std::string::npos);
+        EXPECT_NE(HeadlessUi::DrawnText(recordingWindow).find("Mikrofonł"), std::string::npos);
+        return;
+    }
+    // Where text is shaped, each is its line's picture.
+    for (auto [window, name] :
+         {std::pair{playbackWindow, "Вход"}, {recordingWindow, "Mikrofon ł"}}) {
+        const ShapedText* line = FindShapedText(name);
+        ASSERT_NE(line, nullptr) << name;
+        EXPECT_GT(line->size.x, 0.0f) << name;
+        EXPECT_TRUE(HeadlessUi::DrawsLine(window, *line)) << name;
+    }
+}
+
+// Drawn whole at the cell's right edge: the paragraph reads from the right.
+TEST(DeviceNames, RightToLeftStandAtTheCellsRightEdge) {
+    if (!TextLinesAvailable()) GTEST_SKIP() << "names are drawn from the atlas's glyphs here";
+    InterfaceScene scene;
+    const std::string hebrew = "רמקולים";
+    scene.Add(eRender, speakers, L"");
+    scene.Add(eRender, headphones, L"Headphones");
+    scene.Refresh();
+    scene.audio.playbackDevices[0].name = hebrew;
+    scene.ui.Settle();
+    const ShapedText* line = FindShapedText(hebrew);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->rightToLeft);
+    const ImGuiTable* table = ImGui::TableFindByID(HeadlessUi::Id(playbackWindow, {"DeviceTable"}));
+    float right = 0.0f;
+    for (const ImDrawVert& vertex : ImGui::FindWindowByName(playbackWindow)->DrawList->VtxBuffer) {
+        if (vertex.uv.x == line->uv1.x && vertex.uv.y == line->uv1.y) right = vertex.pos.x;
+    }
+    // Where the pen ends, from the picture's right edge.
+    const float penEnd = right - line->size.x + line->originX + line->advance;
+    EXPECT_NEAR(penEnd, table->Columns[0].WorkMaxX, 1.0f);
 }
 
 TEST(LayoutHeight, GrowsByOneRowPerRecord) {
