@@ -17,7 +17,7 @@ packages=(
   libharfbuzz-bin
   # the demonstration command's tray host
   xfce4-panel
-  # fallback fonts for names beyond Latin (Greek, Cyrillic, CJK)
+  # fallback fonts for names beyond Latin (Greek, Cyrillic, Arabic, Hebrew, Indic, Thai, CJK)
   fonts-noto-core fonts-noto-cjk
   # packaging: CPack's Debian package (file and dpkg-shlibdeps), its checks
   file lintian appstream
