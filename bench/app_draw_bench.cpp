@@ -1,7 +1,11 @@
 // CPU time of one interface frame (ImGui's NewFrame, AppDraw, Render) over
 // the fake audio system, with n active endpoints split between the playback
-// and the recording list. No window: the frame is what AppDraw costs.
+// and the recording list. No window: the frame is what AppDraw costs. The
+// names are ASCII, drawn from the atlas's glyphs, or Arabic, each a shaped
+// line of its own where the platform shapes text (set up once, before the
+// frames, as the host's prepare step does).
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -14,7 +18,7 @@
 
 namespace {
 
-void AppDrawFrame(benchmark::State& state) {
+void Frames(benchmark::State& state, bool arabic) {
     const int endpoints = static_cast<int>(state.range(0));
     FakeAudioSystem system;
     ApplicationData appData;
@@ -24,7 +28,10 @@ void AppDrawFrame(benchmark::State& state) {
         FakeEndpoint endpoint;
         endpoint.id =
             L"{0.0." + std::to_wstring(i % 2) + L".00000000}.{" + std::to_wstring(i) + L"}";
-        endpoint.name = L"Endpoint " + std::to_wstring(i);
+        // "Speaker n" in Arabic.
+        endpoint.name =
+            (arabic ? L"\x0645\x0643\x0628\x0631 \x0627\x0644\x0635\x0648\x062A " : L"Endpoint ") +
+            std::to_wstring(i);
         endpoint.volume = 0.5f;
         endpoint.peak = 0.3f;
         system.AddEndpoint(i % 2 == 0 ? eRender : eCapture, endpoint);
@@ -43,6 +50,11 @@ void AppDrawFrame(benchmark::State& state) {
     LoadFonts(OVIQUEL_FONT_DIR);
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
+    std::vector<std::string> names;
+    for (const auto* list : {&audio.playbackDevices, &audio.recordingDevices}) {
+        for (const AudioDevice& device : *list) names.push_back(device.name);
+    }
+    if (arabic) CoverNames(names);
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 
     DrawData drawData;
@@ -55,7 +67,15 @@ void AppDrawFrame(benchmark::State& state) {
     ImGui::DestroyContext();
 }
 
+void AppDrawFrame(benchmark::State& state) {
+    Frames(state, false);
+}
+void AppDrawFrameShapedNames(benchmark::State& state) {
+    Frames(state, true);
+}
+
 BENCHMARK(AppDrawFrame)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AppDrawFrameShapedNames)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -55,6 +55,13 @@ bool IsBlank(char32_t c) {
 }  // namespace
 
 std::string OneLine(const std::string& text) {
+    // Most names hold no byte a control character can start with.
+    if (std::none_of(text.begin(), text.end(), [](char byte) {
+            const auto b = static_cast<unsigned char>(byte);
+            return b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2;
+        })) {
+        return text;
+    }
     std::string line;
     line.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
