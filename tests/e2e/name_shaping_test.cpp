@@ -228,7 +228,8 @@ const Script scripts[] = {
 // (FreeType's, cairo's), and round the baseline each its own way, which costs
 // the edges: the rows measured 0.85 to 0.91 against hb-view. The drawings as
 // they were before (Script::before) measured 0.09 to 0.33 against the same
-// rows, so the threshold sits well clear of both.
+// rows, and the program's rows when it drew names letter by letter from its
+// atlas 0.17 to 0.36 against hb-view: the threshold sits well clear of both.
 constexpr float sameText = 0.75f;
 
 class ShapedName : public testing::TestWithParam<Script> {};
