@@ -1,5 +1,7 @@
 #include "ui/app_draw.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -103,6 +105,40 @@ TEST(DeviceNames, RightToLeftStandAtTheCellsRightEdge) {
     // Where the pen ends, from the picture's right edge.
     const float penEnd = right - line->size.x + line->originX + line->advance;
     EXPECT_NEAR(penEnd, table->Columns[0].WorkMaxX, 1.0f);
+}
+
+// Too long for its cell, a right-to-left name keeps its start, at the
+// right, and ends in an ellipsis at the left; it shows whole in a tooltip.
+TEST(DeviceNames, TooLongEndInAnEllipsisWhereTheyReadToAndShowWholeInATooltip) {
+    if (!TextLinesAvailable()) GTEST_SKIP() << "names are drawn from the atlas's glyphs here";
+    InterfaceScene scene;
+    std::string arabic;
+    for (int i = 0; i < 12; ++i) arabic += "\xD8\xB3\xD9\x85\xD8\xA7\xD8\xB9\xD8\xA7\xD8\xAA ";
+    scene.Add(eRender, speakers, L"");
+    scene.Refresh();
+    scene.audio.playbackDevices[0].name = arabic;
+    scene.ui.Settle();
+    const ShapedText* line = FindShapedText(arabic);
+    ASSERT_NE(line, nullptr);
+    const ImGuiTable* table = ImGui::TableFindByID(HeadlessUi::Id(playbackWindow, {"DeviceTable"}));
+    const ImGuiTableColumn& cell = table->Columns[0];
+    ASSERT_GT(line->advance, cell.WorkMaxX - cell.WorkMinX);
+    EXPECT_TRUE(HeadlessUi::DrawsLine(playbackWindow, *line));
+    const std::string drawn = HeadlessUi::DrawnText(playbackWindow);
+    ASSERT_NE(drawn.find("..."), std::string::npos) << drawn;
+    // The dots' quads, white like the name, stand at the cell's left.
+    float dotsRight = 0.0f;
+    for (const ImDrawVert& vertex : HeadlessUi::Vertices(playbackWindow, IM_COL32_WHITE)) {
+        if (vertex.pos.x < cell.WorkMinX + 30.0f) dotsRight = std::max(dotsRight, vertex.pos.x);
+    }
+    EXPECT_GT(dotsRight, cell.WorkMinX);
+
+    ImVec2 point(cell.WorkMinX + 50.0f, 0);
+    for (const ImDrawVert& vertex : HeadlessUi::Vertices(playbackWindow, IM_COL32_WHITE)) {
+        if (vertex.uv.x == line->uv0.x && vertex.uv.y == line->uv0.y) point.y = vertex.pos.y + 8.0f;
+    }
+    scene.ui.Hover(point);
+    EXPECT_TRUE(HeadlessUi::DrawsLine("##Tooltip_00", *line));
 }
 
 TEST(LayoutHeight, GrowsByOneRowPerRecord) {

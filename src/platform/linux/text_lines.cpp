@@ -1,8 +1,7 @@
 // DrawTextLine over FriBidi, HarfBuzz, FreeType and fontconfig. The text is
 // cut into runs of one embedding level, one script and one face; the runs are
 // put in visual order, each is shaped in its own direction, and the glyphs'
-// outlines are rasterised at their exact (fractional) positions, unhinted, as
-// HarfBuzz places them.
+// outlines are rasterised unhinted where HarfBuzz places them.
 #include "platform/text_lines.h"
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <fribidi.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb.h>
 
