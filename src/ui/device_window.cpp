@@ -69,29 +69,33 @@ void TooltipWhenHovered(const char* begin, const char* end = nullptr) {
 void DrawShapedLine(const ShapedText& line, float avail) {
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const bool fits = line.advance <= avail;
+    const float pen = line.rightToLeft ? ImFloor(min.x + avail - line.advance) : min.x;
+    // The item lies under the text, where hovering and a right click find it.
+    if (fits) ImGui::SetCursorScreenPos(ImVec2(pen, min.y));
     ImGui::Dummy(ImVec2(fits ? line.advance : avail, ImGui::GetTextLineHeight()));
     if (line.size.x <= 0.0f) return;
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     const ImU32 color = ImGui::GetColorU32(ImGuiCol_Text);
+    // On whole pixels, so that every texel lands on one pixel unblurred.
     const float top = ImFloor(min.y + ImGui::GetFont()->Ascent + 0.5f) - line.ascent;
+    const ImVec2 picture(ImFloor(pen) - line.originX, ImFloor(top));
+    const ImVec2 pictureEnd(picture.x + line.size.x, picture.y + line.size.y);
+    ImTextureID texture = ImGui::GetIO().Fonts->TexID;
+    if (fits) {
+        drawList->AddImage(texture, picture, pictureEnd, line.uv0, line.uv1, color);
+        return;
+    }
     const char* ellipsis = "...";
-    const float ellipsisWidth = fits ? 0.0f : ImGui::CalcTextSize(ellipsis).x;
-    float pen = min.x;
-    ImVec2 clipMin(min.x, top), clipMax(min.x + avail, top + line.size.y);
+    const float ellipsisWidth = ImGui::CalcTextSize(ellipsis).x;
+    ImVec2 clipMin(min.x, picture.y), clipMax(min.x + avail, pictureEnd.y);
     if (line.rightToLeft) {
-        pen = min.x + avail - line.advance;
         clipMin.x += ellipsisWidth;
     } else {
         clipMax.x -= ellipsisWidth;
     }
-    // On whole pixels, so that every texel lands on one pixel unblurred.
-    const ImVec2 picture(ImFloor(pen) - line.originX, ImFloor(top));
     drawList->PushClipRect(clipMin, clipMax, true);
-    drawList->AddImage(ImGui::GetIO().Fonts->TexID, picture,
-                       ImVec2(picture.x + line.size.x, picture.y + line.size.y), line.uv0, line.uv1,
-                       color);
+    drawList->AddImage(texture, picture, pictureEnd, line.uv0, line.uv1, color);
     drawList->PopClipRect();
-    if (fits) return;
     const float ellipsisX = line.rightToLeft ? min.x : min.x + avail - ellipsisWidth;
     drawList->AddText(ImVec2(ellipsisX, min.y), color, ellipsis);
 }

@@ -105,6 +105,20 @@ TEST(DeviceNames, RightToLeftStandAtTheCellsRightEdge) {
     // Where the pen ends, from the picture's right edge.
     const float penEnd = right - line->size.x + line->originX + line->advance;
     EXPECT_NEAR(penEnd, table->Columns[0].WorkMaxX, 1.0f);
+
+    // A right click on the text opens the row's menu, as on any name.
+    ImGuiIO& io = ImGui::GetIO();
+    const ImRect slider = scene.ui.Locate(
+        playbackWindow,
+        HeadlessUi::Id(HeadlessUi::PointerId(table->ID, scene.audio.playbackDevices[0].device),
+                       ""));
+    io.MousePos = ImVec2(penEnd - 5.0f, slider.GetCenter().y);
+    scene.ui.Frame();
+    io.MouseDown[ImGuiMouseButton_Right] = true;
+    scene.ui.Frame();
+    io.MouseDown[ImGuiMouseButton_Right] = false;
+    scene.ui.Frame();
+    EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 1);
 }
 
 // Too long for its cell, a right-to-left name keeps its start, at the
