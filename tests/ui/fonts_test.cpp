@@ -268,6 +268,30 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"NoFontHasIt", "Out \xEF\xBF\xBE\xEF\xBF\xBE", "", true}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.script; });
 
+// The paragraph reads the way its first strong character does; digits and
+// spaces have none of their own.
+TEST(ShapedLinesDirection, FollowsTheFirstStrongCharacter) {
+    if (!TextLinesAvailable()) GTEST_SKIP() << "names are drawn from the atlas's glyphs here";
+    HeadlessUi ui{[] {}};
+    const struct {
+        const char* name;
+        bool rightToLeft;
+    } cases[] = {
+        {"USB \xD7\xA8\xD7\x9E\xD7\xA7\xD7\x95\xD7\x9C", false},  // USB רמקול
+        {"\xD7\xA8\xD7\x9E\xD7\xA7\xD7\x95\xD7\x9C USB", true},   // רמקול USB
+        {"2 \xD8\xB3\xD9\x85\xD8\xA7\xD8\xB9\xD8\xA9", true},     // 2 سماعة
+        {"\xC3\xA9"
+         "couteurs 2",
+         false},  // écouteurs 2
+    };
+    for (const auto& c : cases) CoverNames({c.name});
+    for (const auto& c : cases) {
+        const ShapedText* line = FindShapedText(c.name);
+        ASSERT_NE(line, nullptr) << c.name;
+        EXPECT_EQ(line->rightToLeft, c.rightToLeft) << c.name;
+    }
+}
+
 TEST(ShapedLinesSetUp, OnlyForANameNotGivenBefore) {
     if (!TextLinesAvailable()) GTEST_SKIP() << "names are drawn from the atlas's glyphs here";
     HeadlessUi ui{[] {}};
