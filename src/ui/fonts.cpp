@@ -76,8 +76,8 @@ struct AtlasSources {
 // A texel of clear space around each line, so that sampling at its edge
 // takes nothing of its neighbour's.
 constexpr int linePadding = 1;
-// The widest line kept: wider than any screen, and within the widest
-// texture every device takes.
+// The widest line kept: far wider than a name cell gets, and within the
+// texture width every Vulkan device takes (4096).
 constexpr int widestLine = 4096 - 2 * linePadding;
 
 TextLineImage DrawLine(const std::string& text) {
