@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,10 @@ struct Script {
     const char* before;
     float beforeSize;  // of the em size
 };
+
+void PrintTo(const Script& script, std::ostream* out) {
+    *out << script.label;
+}
 
 // Before: one glyph per character (HarfBuzz's fallback shaper applies no
 // font rules: no joining, no conjuncts), in the order stored; Thai at about
