@@ -1,7 +1,11 @@
 // CPU time of one interface frame (ImGui's NewFrame, AppDraw, Render) over
 // the fake audio system, with n active endpoints split between the playback
-// and the recording list. No window: the frame is what AppDraw costs.
+// and the recording list. No window: the frame is what AppDraw costs. The
+// names are ASCII, drawn from the atlas's glyphs, or Arabic, each a shaped
+// line of its own where the platform shapes text (set up once, before the
+// frames, as the host's prepare step does).
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -14,7 +18,7 @@
 
 namespace {
 
-void AppDrawFrame(benchmark::State& state) {
+void Frames(benchmark::State& state, bool arabic) {
     const int endpoints = static_cast<int>(state.range(0));
     FakeAudioSystem system;
     ApplicationData appData;
@@ -23,7 +27,9 @@ void AppDrawFrame(benchmark::State& state) {
     for (int i = 0; i < endpoints; ++i) {
         FakeEndpoint endpoint;
         endpoint.id = "{0.0." + std::to_string(i % 2) + ".00000000}.{" + std::to_string(i) + "}";
-        endpoint.name = "Endpoint " + std::to_string(i);
+        // "Speaker n" in Arabic.
+        endpoint.name = (arabic ? "\u0645\u0643\u0628\u0631 \u0627\u0644\u0635\u0648\u062A " : "Endpoint ") +
+                        std::to_string(i);
         endpoint.volume = 0.5f;
         endpoint.peak = 0.3f;
         system.AddEndpoint(i % 2 == 0 ? Flow::playback : Flow::recording, endpoint);
@@ -42,6 +48,11 @@ void AppDrawFrame(benchmark::State& state) {
     LoadFonts(OVIQUEL_FONT_DIR);
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
+    std::vector<std::string> names;
+    for (const auto* list : {&audio.playbackDevices, &audio.recordingDevices}) {
+        for (const AudioDevice& device : *list) names.push_back(device.name);
+    }
+    if (arabic) CoverNames(names);
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 
     DrawData drawData;
@@ -54,7 +65,15 @@ void AppDrawFrame(benchmark::State& state) {
     ImGui::DestroyContext();
 }
 
+void AppDrawFrame(benchmark::State& state) {
+    Frames(state, false);
+}
+void AppDrawFrameShapedNames(benchmark::State& state) {
+    Frames(state, true);
+}
+
 BENCHMARK(AppDrawFrame)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AppDrawFrameShapedNames)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

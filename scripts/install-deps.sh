@@ -7,15 +7,17 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format clang-tidy
   libglfw3-dev libvulkan-dev libimgui-dev libstb-dev libpulse-dev libsystemd-dev libx11-dev
-  libfontconfig-dev
+  libfontconfig-dev libharfbuzz-dev libfribidi-dev libfreetype-dev
   googletest libgtest-dev libbenchmark-dev librsvg2-bin imagemagick
   # tests against real components
   mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth libxdamage-dev libxtst-dev
   pulseaudio pulseaudio-utils sox dbus dbus-bin desktop-file-utils libglib2.0-bin strace dunst
   pipewire pipewire-pulse wireplumber
+  # the reference renderer the shaped names are checked against (hb-view)
+  libharfbuzz-bin
   # the demonstration command's tray host
   xfce4-panel
-  # fallback fonts for names beyond Latin (Greek, Cyrillic, CJK)
+  # fallback fonts for names beyond Latin (Greek, Cyrillic, Arabic, Hebrew, Indic, Thai, CJK)
   fonts-noto-core fonts-noto-cjk
   # packaging: CPack's Debian package (file and dpkg-shlibdeps), its checks
   file lintian appstream

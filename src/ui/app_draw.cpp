@@ -29,6 +29,7 @@
 #include "ui/icons.h"
 #include "ui/interface_scale.h"
 #include "ui/menu_bar.h"
+#include "ui/shown_name.h"
 #include "window/window_events.h"
 
 namespace {
@@ -180,16 +181,16 @@ void PinToWorkAreaCorner(DrawData& drawData) {
     glfwSetWindowPos(drawData.window, position.x, position.y);
 }
 
-// The names that may need glyphs beyond the default range: those with a
-// byte outside ASCII, copied so that the atlas is set up without the lock.
+// The names as the rows show them that the atlas's default glyphs cannot
+// draw: those with a byte outside ASCII, copied so that the atlas is set up
+// without the lock.
 std::vector<std::string> NamesBeyondAscii(AudioData& audio) {
     std::vector<std::string> names;
     DeviceLockGuard guard(audio.lock);
     for (const auto* list : {&audio.playbackDevices, &audio.recordingDevices}) {
         for (const AudioDevice& device : *list) {
-            const bool ascii = std::all_of(device.name.begin(), device.name.end(),
-                                           [](char c) { return (c & 0x80) == 0; });
-            if (!ascii) names.push_back(device.name);
+            std::string shown = ShownName(device);
+            if (!IsAscii(shown)) names.push_back(std::move(shown));
         }
     }
     return names;

@@ -15,9 +15,11 @@
 
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
+#include "ui/fonts.h"
 #include "ui/hotkeys_editor.h"
 #include "ui/icons.h"
 #include "ui/interface_scale.h"
+#include "ui/shown_name.h"
 
 namespace {
 
@@ -59,12 +61,59 @@ void TooltipWhenHovered(const char* begin, const char* end = nullptr) {
     ImGui::EndTooltip();
 }
 
+// A shaped line is its picture from the atlas in the text colour, with its
+// baseline where the text font's is; a right-to-left one stands at the
+// cell's right edge. Too long for avail, it ends in an ellipsis where it
+// reads to its end. Takes one text line of layout.
+void DrawShapedLine(const ShapedText& line, float avail) {
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const bool fits = line.advance <= avail;
+    const float pen = line.rightToLeft ? ImFloor(min.x + avail - line.advance) : min.x;
+    // The item lies under the text, where hovering and a right click find it.
+    if (fits) ImGui::SetCursorScreenPos(ImVec2(pen, min.y));
+    ImGui::Dummy(ImVec2(fits ? line.advance : avail, ImGui::GetTextLineHeight()));
+    if (line.size.x <= 0.0f) return;
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const ImU32 color = ImGui::GetColorU32(ImGuiCol_Text);
+    // On whole pixels, so that every texel lands on one pixel unblurred.
+    const float top = ImFloor(min.y + ImGui::GetFont()->Ascent + 0.5f) - line.ascent;
+    const ImVec2 picture(ImFloor(pen) - line.originX, ImFloor(top));
+    const ImVec2 pictureEnd(picture.x + line.size.x, picture.y + line.size.y);
+    ImTextureID texture = ImGui::GetIO().Fonts->TexID;
+    if (fits) {
+        drawList->AddImage(texture, picture, pictureEnd, line.uv0, line.uv1, color);
+        return;
+    }
+    const char* ellipsis = "...";
+    const float ellipsisWidth = ImGui::CalcTextSize(ellipsis).x;
+    ImVec2 clipMin(min.x, picture.y), clipMax(min.x + avail, pictureEnd.y);
+    if (line.rightToLeft) {
+        clipMin.x += ellipsisWidth;
+    } else {
+        clipMax.x -= ellipsisWidth;
+    }
+    drawList->PushClipRect(clipMin, clipMax, true);
+    drawList->AddImage(texture, picture, pictureEnd, line.uv0, line.uv1, color);
+    drawList->PopClipRect();
+    const float ellipsisX = line.rightToLeft ? min.x : min.x + avail - ellipsisWidth;
+    drawList->AddText(ImVec2(ellipsisX, min.y), color, ellipsis);
+}
+
 // A name too long for its cell ends in an ellipsis and shows whole in a
 // tooltip; it is never read as a format string.
 void DrawName(const std::string& name) {
+    const float avail = ImGui::GetContentRegionAvail().x;
+    if (const ShapedText* line = FindShapedText(name)) {
+        DrawShapedLine(*line, avail);
+        if (line->advance > avail && ImGui::IsItemHovered()) {
+            ImGui::BeginTooltip();
+            DrawShapedLine(*line, line->advance);
+            ImGui::EndTooltip();
+        }
+        return;
+    }
     const char* begin = name.data();
     const char* end = begin + name.size();
-    const float avail = ImGui::GetContentRegionAvail().x;
     if (ImGui::CalcTextSize(begin, end).x <= avail) {
         ImGui::TextUnformatted(begin, end);
         return;
@@ -271,7 +320,7 @@ bool DrawRow(ApplicationData& appData, const AudioDevice& device, Flow flow) {
     ImGui::PushStyleColor(ImGuiCol_Text, active ? activeTextColor : inactiveTextColor);
     ImGui::TableNextRow(ImGuiTableRowFlags_None, 0.0f);
     ImGui::TableNextColumn();
-    DrawName(device.name);
+    DrawName(ShownName(device));
     DrawCycleChoice(appData, key);
     ImGui::TableNextColumn();
     if (active) {

@@ -3,6 +3,11 @@
 // string by its code point, and with the glyphs the names need beyond it: from
 // the text font where it has them, else from the system's fonts, else U+FFFD.
 //
+// Where the platform shapes text (platform/text_lines.h), a name beyond ASCII
+// is not drawn from the glyphs at all: its whole line, shaped and in visual
+// order, is a picture of its own in the atlas's texture, which the name cell
+// draws as one image. Elsewhere its characters join the atlas as glyphs.
+//
 // The atlas is the current ImGui context's. What it is built from is kept
 // here beside it, since the atlas drops its sources once it is on the GPU
 // and a rebuild loads the files again.
@@ -11,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +26,7 @@
 
 #include "platform/executable_file.h"
 #include "platform/system_fonts.h"
+#include "platform/text_lines.h"
 #include "ui/icons.h"
 
 namespace {
@@ -55,8 +63,87 @@ struct AtlasSources {
     // The atlas points into these until its sources are cleared.
     std::vector<ImWchar> textRanges;
     std::vector<ImWchar> systemRanges;
+    // The shaped lines by their text, drawn at the current scale, each with
+    // its place in the atlas once built.
+    struct Line {
+        TextLineImage image;
+        ShapedText shown;
+    };
+    std::map<std::string, Line> lines;
     int builds = 0;
 } sources;
+
+// A texel of clear space around each line, so that sampling at its edge
+// takes nothing of its neighbour's.
+constexpr int linePadding = 1;
+// The widest line kept: far wider than a name cell gets, and within the
+// texture width every Vulkan device takes (4096).
+constexpr int widestLine = 4096 - 2 * linePadding;
+
+TextLineImage DrawLine(const std::string& text) {
+    TextLineImage image = DrawTextLine(text, sources.textPath, textFontSize * sources.scale);
+    if (image.width > widestLine) {
+        // A right-to-left line ends on the left: its start is kept.
+        const int cut = image.width - widestLine;
+        const int from = image.rightToLeft ? cut : 0;
+        std::vector<unsigned char> kept(static_cast<size_t>(widestLine) * image.height);
+        for (int y = 0; y < image.height; ++y) {
+            std::memcpy(&kept[static_cast<size_t>(y) * widestLine],
+                        &image.alpha[static_cast<size_t>(y) * image.width + from], widestLine);
+        }
+        image.alpha = std::move(kept);
+        image.width = widestLine;
+        if (image.rightToLeft) image.originX -= cut;
+    }
+    return image;
+}
+
+// The lines go into the atlas as rectangles of their own, are packed with the
+// glyphs, and copied in once it is built; their places are taken before the
+// atlas drops its rectangles after the upload.
+void AddLines(ImFontAtlas& atlas) {
+    if (sources.lines.empty() || atlas.Fonts.empty()) return;
+    int widest = 0;
+    std::vector<std::pair<AtlasSources::Line*, int>> rects;
+    for (auto& [text, line] : sources.lines) {
+        line.shown = ShapedText{};
+        const TextLineImage& image = line.image;
+        line.shown.advance = image.advance;
+        line.shown.rightToLeft = image.rightToLeft;
+        if (image.width <= 0 || image.height <= 0) continue;
+        widest = std::max(widest, image.width + 2 * linePadding);
+        rects.emplace_back(&line, atlas.AddCustomRectRegular(image.width + 2 * linePadding,
+                                                             image.height + 2 * linePadding));
+    }
+    int width = 512;  // ImGui's own narrowest choice
+    while (width < widest) width *= 2;
+    atlas.TexDesiredWidth = width > 512 ? width : 0;
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // as the host builds it
+    if (!atlas.Build()) return;
+    unsigned char* pixels = nullptr;
+    int texWidth = 0, texHeight = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &texWidth, &texHeight);
+    for (auto [line, index] : rects) {
+        const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(index);
+        if (!rect->IsPacked()) continue;
+        const TextLineImage& image = line->image;
+        for (int y = 0; y < image.height; ++y) {
+            std::memcpy(pixels + static_cast<size_t>(rect->Y + linePadding + y) * texWidth +
+                            rect->X + linePadding,
+                        &image.alpha[static_cast<size_t>(y) * image.width], image.width);
+        }
+        ImVec2 uv0, uv1;
+        atlas.CalcCustomRectUV(rect, &uv0, &uv1);
+        const ImVec2 texel(1.0f / static_cast<float>(texWidth),
+                           1.0f / static_cast<float>(texHeight));
+        line->shown.uv0 = ImVec2(uv0.x + linePadding * texel.x, uv0.y + linePadding * texel.y);
+        line->shown.uv1 = ImVec2(uv1.x - linePadding * texel.x, uv1.y - linePadding * texel.y);
+        line->shown.size =
+            ImVec2(static_cast<float>(image.width), static_cast<float>(image.height));
+        line->shown.ascent = static_cast<float>(image.ascent);
+        line->shown.originX = static_cast<float>(image.originX);
+    }
+}
 
 std::string FontPath(const char* directory, const char* file) {
     if (directory == nullptr) return file;
@@ -139,6 +226,7 @@ void AddSources(ImFontAtlas& atlas) {
                                  iconGlyphRanges.data());
     }
     AddSystemFonts(atlas);
+    AddLines(atlas);
     ++sources.builds;
 }
 
@@ -196,6 +284,16 @@ void LoadFonts(const char* utf8Directory) {
 }
 
 bool CoverNames(const std::vector<std::string>& names) {
+    if (TextLinesAvailable() && sources.hasText) {
+        bool added = false;
+        for (const std::string& name : names) {
+            if (sources.lines.count(name) != 0) continue;
+            sources.lines[name].image = DrawLine(name);
+            added = true;
+        }
+        if (added) AddSources(*ImGui::GetIO().Fonts);
+        return added;
+    }
     const std::vector<ImWchar> added = NewCodePoints(names);
     if (added.empty()) return false;
     std::vector<ImWchar> named;
@@ -224,7 +322,13 @@ float FontScale() {
 
 void SetFontScale(float scale) {
     sources.scale = scale;
+    for (auto& [text, line] : sources.lines) line.image = DrawLine(text);
     AddSources(*ImGui::GetIO().Fonts);
+}
+
+const ShapedText* FindShapedText(const std::string& text) {
+    const auto found = sources.lines.find(text);
+    return found == sources.lines.end() ? nullptr : &found->second.shown;
 }
 
 int FontAtlasSetups() {

@@ -1,11 +1,14 @@
 #include "ui/app_draw.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include "desktop/window_behaviour.h"
 #include "interface_scene.h"
+#include "platform/text_lines.h"
 #include "ui/fonts.h"
 
 namespace {
@@ -66,8 +69,90 @@ TEST(DeviceNames, ArrivingInAnotherScriptAreDrawnOnceTheirFontIsIn) {
     scene.Refresh();
     scene.ui.Settle();
     EXPECT_EQ(FontAtlasSetups(), setups + 1);
-    EXPECT_NE(HeadlessUi::DrawnText(playbackWindow).find("Вход"), std::string::npos);
-    EXPECT_NE(HeadlessUi::DrawnText(recordingWindow).find("Mikrofonł"), std::string::npos);
+    if (!TextLinesAvailable()) {
+        EXPECT_NE(HeadlessUi::DrawnText(playbackWindow).find("Вход"), std::string::npos);
+        EXPECT_NE(HeadlessUi::DrawnText(recordingWindow).find("Mikrofonł"), std::string::npos);
+        return;
+    }
+    // Where text is shaped, each is its line's picture.
+    for (auto [window, name] :
+         {std::pair{playbackWindow, "Вход"}, {recordingWindow, "Mikrofon ł"}}) {
+        const ShapedText* line = FindShapedText(name);
+        ASSERT_NE(line, nullptr) << name;
+        EXPECT_GT(line->size.x, 0.0f) << name;
+        EXPECT_TRUE(HeadlessUi::DrawsLine(window, *line)) << name;
+    }
+}
+
+// Drawn whole at the cell's right edge: the paragraph reads from the right.
+TEST(DeviceNames, RightToLeftStandAtTheCellsRightEdge) {
+    if (!TextLinesAvailable()) GTEST_SKIP() << "names are drawn from the atlas's glyphs here";
+    InterfaceScene scene;
+    const std::string hebrew = "רמקולים";
+    scene.Add(Flow::playback, speakers, "");
+    scene.Add(Flow::playback, headphones, "Headphones");
+    scene.Refresh();
+    scene.audio.playbackDevices[0].name = hebrew;
+    scene.ui.Settle();
+    const ShapedText* line = FindShapedText(hebrew);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->rightToLeft);
+    const ImGuiTable* table = ImGui::TableFindByID(HeadlessUi::Id(playbackWindow, {"DeviceTable"}));
+    float right = 0.0f;
+    for (const ImDrawVert& vertex : ImGui::FindWindowByName(playbackWindow)->DrawList->VtxBuffer) {
+        if (vertex.uv.x == line->uv1.x && vertex.uv.y == line->uv1.y) right = vertex.pos.x;
+    }
+    // Where the pen ends, from the picture's right edge.
+    const float penEnd = right - line->size.x + line->originX + line->advance;
+    EXPECT_NEAR(penEnd, table->Columns[0].WorkMaxX, 1.0f);
+
+    // A right click on the text opens the row's menu, as on any name.
+    ImGuiIO& io = ImGui::GetIO();
+    const ImRect slider = scene.ui.Locate(
+        playbackWindow,
+        HeadlessUi::Id(HeadlessUi::PointerId(table->ID, scene.audio.playbackDevices[0].endpoint.get()),
+                       ""));
+    io.MousePos = ImVec2(penEnd - 5.0f, slider.GetCenter().y);
+    scene.ui.Frame();
+    io.MouseDown[ImGuiMouseButton_Right] = true;
+    scene.ui.Frame();
+    io.MouseDown[ImGuiMouseButton_Right] = false;
+    scene.ui.Frame();
+    EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 1);
+}
+
+// Too long for its cell, a right-to-left name keeps its start, at the
+// right, and ends in an ellipsis at the left; it shows whole in a tooltip.
+TEST(DeviceNames, TooLongEndInAnEllipsisWhereTheyReadToAndShowWholeInATooltip) {
+    if (!TextLinesAvailable()) GTEST_SKIP() << "names are drawn from the atlas's glyphs here";
+    InterfaceScene scene;
+    std::string arabic;
+    for (int i = 0; i < 12; ++i) arabic += "\xD8\xB3\xD9\x85\xD8\xA7\xD8\xB9\xD8\xA7\xD8\xAA ";
+    scene.Add(Flow::playback, speakers, "");
+    scene.Refresh();
+    scene.audio.playbackDevices[0].name = arabic;
+    scene.ui.Settle();
+    const ShapedText* line = FindShapedText(arabic);
+    ASSERT_NE(line, nullptr);
+    const ImGuiTable* table = ImGui::TableFindByID(HeadlessUi::Id(playbackWindow, {"DeviceTable"}));
+    const ImGuiTableColumn& cell = table->Columns[0];
+    ASSERT_GT(line->advance, cell.WorkMaxX - cell.WorkMinX);
+    EXPECT_TRUE(HeadlessUi::DrawsLine(playbackWindow, *line));
+    const std::string drawn = HeadlessUi::DrawnText(playbackWindow);
+    ASSERT_NE(drawn.find("..."), std::string::npos) << drawn;
+    // The dots' quads, white like the name, stand at the cell's left.
+    float dotsRight = 0.0f;
+    for (const ImDrawVert& vertex : HeadlessUi::Vertices(playbackWindow, IM_COL32_WHITE)) {
+        if (vertex.pos.x < cell.WorkMinX + 30.0f) dotsRight = std::max(dotsRight, vertex.pos.x);
+    }
+    EXPECT_GT(dotsRight, cell.WorkMinX);
+
+    ImVec2 point(cell.WorkMinX + 50.0f, 0);
+    for (const ImDrawVert& vertex : HeadlessUi::Vertices(playbackWindow, IM_COL32_WHITE)) {
+        if (vertex.uv.x == line->uv0.x && vertex.uv.y == line->uv0.y) point.y = vertex.pos.y + 8.0f;
+    }
+    scene.ui.Hover(point);
+    EXPECT_TRUE(HeadlessUi::DrawsLine("##Tooltip_00", *line));
 }
 
 TEST(LayoutHeight, GrowsByOneRowPerRecord) {

@@ -13,6 +13,7 @@
 
 #include "headless_ui.h"
 #include "platform/system_fonts.h"
+#include "platform/text_lines.h"
 #include "ui/icons.h"
 
 namespace fs = std::filesystem;
@@ -188,8 +189,11 @@ std::vector<unsigned> Wanted(const char* name) {
 
 class NameGlyphs : public testing::TestWithParam<NameCase> {};
 
+// Where the platform draws names as shaped lines, the atlas takes no glyphs
+// for them: ShapedLines below.
 TEST_P(NameGlyphs, EveryCharacterDrawsItsOwnGlyphOrOneReplacement) {
     const NameCase& c = GetParam();
+    if (TextLinesAvailable()) GTEST_SKIP() << "names are shaped lines here";
     // Wine's prefix, for one, has no fonts of its own.
     if (c.fromSystem && SystemFontsFor(Wanted(c.name)).empty()) {
         GTEST_SKIP() << "the system offers no font for " << c.script;
@@ -222,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.script; });
 
 TEST(NameGlyphsSetUp, OnlyForACharacterNotAskedForBefore) {
+    if (TextLinesAvailable()) GTEST_SKIP() << "names are shaped lines here";
     HeadlessUi ui{[] {}};
     const int setups = FontAtlasSetups();
     EXPECT_FALSE(CoverNames({"Haut-parleurs int\xC3\xA9gr\xC3\xA9s"}));  // Latin-1 only
@@ -230,6 +235,76 @@ TEST(NameGlyphsSetUp, OnlyForACharacterNotAskedForBefore) {
     EXPECT_EQ(FontAtlasSetups(), setups + 1);
     EXPECT_TRUE(CoverNames({"ауди", "内置音频"}));
     EXPECT_EQ(FontAtlasSetups(), setups + 2);
+}
+
+// Each name a line of its own in the atlas, with ink, whatever its script;
+// the rows draw the line's picture (the device window's tests).
+class ShapedLines : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ShapedLines, EveryNameIsOneLineWithInk) {
+    if (!TextLinesAvailable()) GTEST_SKIP() << "names are drawn from the atlas's glyphs here";
+    const NameCase& c = GetParam();
+    HeadlessUi ui{[] {}};
+    ui.prepare = [&c] { return CoverNames({c.name}); };
+    ui.Settle();
+    const ShapedText* line = FindShapedText(c.name);
+    ASSERT_NE(line, nullptr);
+    EXPECT_GT(line->size.x, 0.0f);
+    EXPECT_GT(line->size.y, 0.0f);
+    EXPECT_GT(line->advance, 0.0f);
+    EXPECT_FALSE(line->rightToLeft);
+    EXPECT_LT(line->uv0.x, line->uv1.x);
+    EXPECT_LT(line->uv0.y, line->uv1.y);
+    // Nothing but its own line: no glyphs for its characters.
+    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(0x0412), nullptr);  // В
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ShapedLines,
+    testing::Values(NameCase{"Cyrillic", "Встроенное аудио", "", false},
+                    NameCase{"Chinese", "内置音频 模拟立体声", "", true},
+                    NameCase{"Korean", "내장 오디오 스피커", "", true},
+                    NameCase{"Emoji", "Headset \xF0\x9F\x8E\xA7", "", true},
+                    NameCase{"NoFontHasIt", "Out \xEF\xBF\xBE\xEF\xBF\xBE", "", true}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.script; });
+
+// The paragraph reads the way its first strong character does; digits and
+// spaces have none of their own.
+TEST(ShapedLinesDirection, FollowsTheFirstStrongCharacter) {
+    if (!TextLinesAvailable()) GTEST_SKIP() << "names are drawn from the atlas's glyphs here";
+    HeadlessUi ui{[] {}};
+    const struct {
+        const char* name;
+        bool rightToLeft;
+    } cases[] = {
+        {"USB \xD7\xA8\xD7\x9E\xD7\xA7\xD7\x95\xD7\x9C", false},  // USB רמקול
+        {"\xD7\xA8\xD7\x9E\xD7\xA7\xD7\x95\xD7\x9C USB", true},   // רמקול USB
+        {"2 \xD8\xB3\xD9\x85\xD8\xA7\xD8\xB9\xD8\xA9", true},     // 2 سماعة
+        {"\xC3\xA9"
+         "couteurs 2",
+         false},  // écouteurs 2
+    };
+    for (const auto& c : cases) CoverNames({c.name});
+    for (const auto& c : cases) {
+        const ShapedText* line = FindShapedText(c.name);
+        ASSERT_NE(line, nullptr) << c.name;
+        EXPECT_EQ(line->rightToLeft, c.rightToLeft) << c.name;
+    }
+}
+
+TEST(ShapedLinesSetUp, OnlyForANameNotGivenBefore) {
+    if (!TextLinesAvailable()) GTEST_SKIP() << "names are drawn from the atlas's glyphs here";
+    HeadlessUi ui{[] {}};
+    const int setups = FontAtlasSetups();
+    EXPECT_TRUE(CoverNames({"Встроенное аудио"}));
+    EXPECT_FALSE(CoverNames({"Встроенное аудио"}));
+    EXPECT_EQ(FontAtlasSetups(), setups + 1);
+    EXPECT_TRUE(CoverNames({"Встроенное аудио", "ауди"}));  // a name of its own
+    EXPECT_EQ(FontAtlasSetups(), setups + 2);
+    // Another scale draws every line again, at that scale.
+    const float before = FindShapedText("ауди")->size.y;
+    SetFontScale(2.0f);
+    EXPECT_GT(FindShapedText("ауди")->size.y, 1.5f * before);
 }
 
 }  // namespace

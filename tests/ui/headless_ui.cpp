@@ -134,6 +134,17 @@ std::vector<ImDrawVert> HeadlessUi::Vertices(const char* windowName, ImU32 color
     return found;
 }
 
+bool HeadlessUi::DrawsLine(const char* windowName, const ShapedText& line) {
+    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (window == nullptr) return false;
+    bool first = false, last = false;
+    for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+        first |= vertex.uv.x == line.uv0.x && vertex.uv.y == line.uv0.y;
+        last |= vertex.uv.x == line.uv1.x && vertex.uv.y == line.uv1.y;
+    }
+    return first && last;
+}
+
 int HeadlessUi::TableRows(const char* window) {
     ImGuiTable* table = ImGui::TableFindByID(Id(window, {"DeviceTable"}));
     return table != nullptr ? table->CurrentRow + 1 : 0;

@@ -12,6 +12,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+struct ShapedText;
+
 class HeadlessUi {
   public:
     // draw is the frame's content, run between NewFrame and Render.
@@ -63,6 +65,9 @@ class HeadlessUi {
 
     // The vertices of a window's draw list, from the last frame, in a colour.
     static std::vector<ImDrawVert> Vertices(const char* window, ImU32 color);
+    // Whether a window's draw list drew a shaped line's picture last frame,
+    // whole: a quad from its first texel to its last.
+    static bool DrawsLine(const char* window, const ShapedText& line);
     // The rows (header included) that a window's device table drew last frame.
     static int TableRows(const char* window);
 
