@@ -15,6 +15,8 @@ class ApplicationData {
     bool autostart = false;
     bool docked = false;
     bool showDisabledDevices = false;
+    // Started in the tray: the window is not shown at start (--hidden).
+    bool startHidden = false;
     // The settings file held an autostart choice (absent, the entry decides).
     bool autostartStored = false;
     HotkeySettings hotkeys;

@@ -36,7 +36,7 @@ void OnTrayReachabilityChanged(void* context) {
 
 }  // namespace
 
-void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData) {
+void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData, bool show) {
     // Hiding below takes the focus away; that is no reason to iconify. The
     // draw callback clears the flag when the next frame begins.
     suppressFocusHide = true;
@@ -44,7 +44,7 @@ void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData) {
     // The taskbar button comes or goes only when a hidden window is shown.
     ShowWindow(drawData.hwnd, SW_HIDE);
     SetWindowLongPtrW(drawData.hwnd, GWL_EXSTYLE, ExtendedStyle(appData));
-    ShowWindow(drawData.hwnd, SW_SHOW);
+    if (show) ShowWindow(drawData.hwnd, SW_SHOW);
 }
 
 void OnWindowIconify(GLFWwindow* window, int iconified) {

@@ -22,7 +22,9 @@ struct WindowCallbacks {
     void (*previousFocus)(GLFWwindow*, int) = nullptr;
 };
 
-void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData);
+// The docked or undocked style, as the flag says; the window is shown last
+// unless show is false (a start in the tray keeps it hidden).
+void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData, bool show = true);
 void OnWindowIconify(GLFWwindow* window, int iconified);
 void OnWindowFocus(GLFWwindow* window, int focused);
 // AppInit step 6: the iconify callback, then the focus callback, each in

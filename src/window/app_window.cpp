@@ -1,6 +1,7 @@
 #include "window/app_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -259,7 +260,11 @@ struct Host {
     InputState input = {};
     double presentInterval = 0.0;
     double lastPresent = 0.0;
-    double wait = 0.0;  // before the next pass; 0: at once
+    double wait = 0.0;  // before the next pass; 0: at once; infinite: until an event
+    // Vulkan, the window's frames, ImGui's Vulkan backend and the font
+    // texture exist. A start in the tray makes them when the window is
+    // first shown.
+    bool drawing = false;
     // The window system asks for the window's picture again (an expose on
     // X11, WM_PAINT on Windows): what was on the screen is lost.
     bool repaintAsked = false;
@@ -302,7 +307,9 @@ bool StartGlfwWithWindow(Host& host) {
 // show that a driver can draw to windows.
 const char** InstanceExtensionsForWindows(uint32_t& count) {
     const char** extensions = nullptr;
-    if (glfwVulkanSupported()) extensions = glfwGetRequiredInstanceExtensions(&count);
+    if (glfwVulkanSupported() && LoadVulkanLoaderFunctions()) {
+        extensions = glfwGetRequiredInstanceExtensions(&count);
+    }
     if (extensions == nullptr) {
         std::printf("GLFW: Vulkan Not Supported\n");
         std::fflush(stdout);
@@ -326,14 +333,33 @@ void SetUpVulkanPresentation(GLFWwindow* window, const char** extensions,
     SetUpPresentation(mainWindowData, surface, framebuffer.width, framebuffer.height);
 }
 
-// ImGui and its backends. A window callback installed after them calls the
-// one it replaces, so that ImGui still hears of every event.
+// Vulkan with the window's frames; false, with the line printed, where no
+// driver can draw to windows.
+bool StartVulkan(Host& host) {
+    uint32_t extensionsCount = 0;
+    const char** extensions = InstanceExtensionsForWindows(extensionsCount);
+    if (extensions == nullptr) return false;
+    SetUpVulkanPresentation(host.window, extensions, extensionsCount);
+    return true;
+}
+
+// ImGui and its backends, the Vulkan one once Vulkan is there. A window
+// callback installed after them calls the one it replaces, so that ImGui
+// still hears of every event.
 void StartImGui(Host& host) {
     ImGui::CreateContext();
     ImGui::StyleColorsDark();
     ImGui_ImplGlfw_InitForVulkan(host.window, true);
-    InitVulkanBackend();
+    if (host.drawing) InitVulkanBackend();
     host.events.emplace(host.window);
+}
+
+// The fonts the init callback or the first prepare callback adds go into the
+// texture built last.
+void UploadFirstFontTexture(const AppWindow& app, Host& host) {
+    host.drawData.contentScale = ContentScale(host.window);
+    if (app.prepareCallback) app.prepareCallback(host.drawData);
+    UploadFontTexture();
 }
 
 // The record every callback gets.
@@ -354,20 +380,35 @@ bool CreateHost(const AppWindow& app, Host& host) {
     SetEnvironmentDefault("LP_NUM_THREADS", softwareRasteriserThreads);
 
     if (!StartGlfwWithWindow(host)) return false;
-    // The process is about to end, so the window and GLFW are left as they are.
-    uint32_t extensionsCount = 0;
-    const char** extensions = InstanceExtensionsForWindows(extensionsCount);
-    if (extensions == nullptr) return false;
-    SetUpVulkanPresentation(host.window, extensions, extensionsCount);
+    // Without a driver the process is about to end, so the window and GLFW
+    // are left as they are. A start in the tray asks nothing of Vulkan yet.
+    if (!app.startHidden) {
+        if (!StartVulkan(host)) return false;
+        host.drawing = true;
+    }
     StartImGui(host);
     FillDrawData(host);
 
-    // The fonts the init callback adds go into the texture built last.
     if (app.initCallback) app.initCallback(host.drawData);
+    if (app.startHidden) return true;
     glfwShowWindow(host.window);
-    host.drawData.contentScale = ContentScale(host.window);
-    if (app.prepareCallback) app.prepareCallback(host.drawData);
-    UploadFontTexture();
+    UploadFirstFontTexture(app, host);
+    return true;
+}
+
+// Once the window is shown the first time, by whatever showed it. Without a
+// driver the window goes back into hiding, and the next show tries again.
+bool CreateDrawingOnceShown(const AppWindow& app, Host& host) {
+    if (glfwGetWindowAttrib(host.window, GLFW_VISIBLE) != GLFW_TRUE) return false;
+    if (!StartVulkan(host)) {
+        glfwHideWindow(host.window);
+        return false;
+    }
+    InitVulkanBackend();
+    host.drawing = true;
+    UploadFirstFontTexture(app, host);
+    // Whatever the events said of the screen so far, nothing is on it.
+    host.screen.Forget();
     return true;
 }
 
@@ -388,7 +429,9 @@ void StartFrameLoop(Host& host) {
 }
 
 void WaitForEvents(Host& host) {
-    if (host.wait > 0.0) {
+    if (std::isinf(host.wait)) {
+        glfwWaitEvents();
+    } else if (host.wait > 0.0) {
         glfwWaitEventsTimeout(host.wait);
     } else {
         glfwPollEvents();
@@ -396,7 +439,7 @@ void WaitForEvents(Host& host) {
     // A window whose size has changed shows a picture of the old size until
     // the next present, which is then not held back.
     const WindowSize shown = {mainWindowData.Width, mainWindowData.Height};
-    if (!swapChainRebuild && host.events->FramebufferSize() == shown) {
+    if (host.drawing && !swapChainRebuild && host.events->FramebufferSize() == shown) {
         HoldUntil(host.window, host.lastPresent + host.presentInterval);
     }
     DispatchPlatformMessages();
@@ -448,10 +491,25 @@ void NoteWhatTheWaitNeeds(const Host& host, PassFindings& pass) {
     pass.repaintAsked = host.repaintAsked;
 }
 
+// Nothing can be drawn yet: the idle callback keeps what does not need the
+// window going, and the loop waits for the next event or what it asked for.
+void IdlePass(const AppWindow& app, Host& host) {
+    host.drawData.nextPassWithin = -1.0;
+    if (app.idleCallback) app.idleCallback(host.drawData);
+    PassFindings pass;
+    pass.outcome = PassOutcome::notDrawn;
+    pass.nextPassWithin = host.drawData.nextPassWithin;
+    host.wait = FrameWait(pass);
+}
+
 void RunFrameLoop(const AppWindow& app, Host& host) {
     StartFrameLoop(host);
     while (!glfwWindowShouldClose(host.window)) {
         WaitForEvents(host);
+        if (!host.drawing && !CreateDrawingOnceShown(app, host)) {
+            IdlePass(app, host);
+            continue;
+        }
         PrepareForPass(app, host);
         PassFindings pass = DrawPass(app, host);
         NoteWhatTheWaitNeeds(host, pass);
@@ -483,15 +541,16 @@ void DestroyVulkanObjects() {
 // settings), then Vulkan, the window and GLFW.
 void TearDownHost(const AppWindow& app, Host& host) {
     if (app.cleanupCallback) app.cleanupCallback(host.drawData);
-    CheckVkResult(vkDeviceWaitIdle(vulkanContext.device));
+    if (host.drawing) CheckVkResult(vkDeviceWaitIdle(vulkanContext.device));
 
-    ImGui_ImplVulkan_Shutdown();
+    if (host.drawing) ImGui_ImplVulkan_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     host.events.reset();
     ImGui::DestroyContext();
-    DestroyFontTexture();
-
-    DestroyVulkanObjects();
+    if (host.drawing) {
+        DestroyFontTexture();
+        DestroyVulkanObjects();
+    }
     glfwDestroyWindow(host.window);
     glfwTerminate();
 }

@@ -1,6 +1,7 @@
 #include "window/frame_wait.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -14,6 +15,9 @@ double WaitWithNothingMoving(const PassFindings& pass) {
 
 double WaitAfter(const PassFindings& pass) {
     switch (pass.outcome) {
+        case PassOutcome::notDrawn:
+            // Only an event (a show among them) changes anything.
+            return std::numeric_limits<double>::infinity();
         case PassOutcome::minimised:
             // Restored meanwhile: its picture comes with the next pass.
             return pass.iconified ? minimisedInterval : 0.0;

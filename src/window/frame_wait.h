@@ -5,6 +5,7 @@
 
 // What became of a pass's frame.
 enum class PassOutcome {
+    notDrawn,   // nothing can be drawn yet: the window has never been shown
     minimised,  // nothing to draw into: iconified or without area
     unchanged,  // it would have looked as the screen does: not presented
     presented,  // presented, with a layout that ImGui may settle over more frames
@@ -43,5 +44,5 @@ inline constexpr double animationInterval = 1.0 / 30.0;
 inline constexpr double minimisedInterval = 1.0 / 30.0;
 
 // Seconds to wait for events before the next pass; 0: poll, and begin it at
-// once.
+// once; infinite: until the next event.
 double FrameWait(const PassFindings& pass);

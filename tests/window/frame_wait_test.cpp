@@ -1,13 +1,16 @@
 // How long the frame loop waits after a pass, from what the pass found.
 #include "window/frame_wait.h"
 
+#include <limits>
 #include <ostream>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr double idle = 0.5;  // the Linux layer's wait while nothing moves
+constexpr double idle = 0.5;
+constexpr double infinity =
+    std::numeric_limits<double>::infinity();  // the Linux layer's wait while nothing moves
 
 struct WaitCase {
     const char* name;
@@ -91,6 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                            p.nextPassWithin = 0.01;
                        }),
                  0.01},
+        WaitCase{"NeverShownWaitsForAnEvent", After(PassOutcome::notDrawn), infinity},
+        WaitCase{"NeverShownStillRunsPutOffWork",
+                 After(PassOutcome::notDrawn, [](auto& p) { p.nextPassWithin = 0.25; }), 0.25},
         WaitCase{"RepaintAskedDuringThePassPolls",
                  After(PassOutcome::unchanged, [](auto& p) { p.repaintAsked = true; }), 0.0},
         WaitCase{"RepaintAskedWhileIconifiedPolls",
