@@ -30,13 +30,13 @@ start_program() {
 
 # A later start of the same copy, which asks the running one to show its
 # window and ends with status 0, saying nothing.
-start_again() {
-  local pid status=0
-  (cd "$work/elsewhere" && exec "$work/app/oviquel" >"$work/again.out" 2>"$work/again.err") &
+start_again() {  # [name of its output files]
+  local pid status=0 name=${1:-again}
+  (cd "$work/elsewhere" && exec "$work/app/oviquel" >"$work/$name.out" 2>"$work/$name.err") &
   pid=$!
   wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the later start ended with status $status"
-  [ ! -s "$work/again.out" ] || fail "the later start said: $(cat "$work/again.out")"
+  [ "$status" -eq 0 ] || fail "the later start $name ended with status $status"
+  [ ! -s "$work/$name.out" ] || fail "the later start $name said: $(cat "$work/$name.out")"
 }
 
 # Whether the running program has the Vulkan loader (or a driver) mapped.
@@ -325,12 +325,19 @@ hidden_start_draws_nothing_until_first_shown)
   [ -z "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true)" ] ||
     fail "a window was shown at a start in the tray"
   if maps_vulkan; then fail "Vulkan mapped before the window was shown: $(grep vulkan "/proc/$app_pid/maps" | head -n 3)"; fi
-  # The first show draws the whole window, as a start by hand does.
-  start_again
+  # The first show draws the whole window, as a start by hand does; two
+  # requests at once make one window.
+  start_again first &
+  first=$!
+  start_again second &
+  second=$!
+  wait "$first" || exit 1
+  wait "$second" || exit 1
   window=$(wait_for_window)
   wait_for_first_frame "$window"
   maps_vulkan || fail "no Vulkan loader mapped once the window is drawn"
   "$tool" still "$window" 2 20 || fail "the window keeps drawing while nothing on it changes"
+  [ "$(xdotool search --onlyvisible --name '^Oviquel$' | wc -l)" -eq 1 ] || fail "more than one window"
   import -window "$window" "$work/first_shown.png"
   count_differing_pixels by_hand first_shown
   [ "$differing" = 0 ] || fail "first shown, the window differs from a start by hand in $differing pixels"
