@@ -250,6 +250,7 @@ void HoldUntil(GLFWwindow* window, double time) {
 // What the host keeps for one run: the window, what its events tell, the
 // record every callback gets, what the screen shows and the loop's timing.
 struct Host {
+    const AppWindow* app = nullptr;
     GLFWwindow* window = nullptr;
     // From the ImGui backends on, the window's state comes from its events;
     // the GLFW backend's per-frame step, which asks the window system, is
@@ -396,20 +397,26 @@ bool CreateHost(const AppWindow& app, Host& host) {
     return true;
 }
 
-// Once the window is shown the first time, by whatever showed it. Without a
-// driver the window goes back into hiding, and the next show tries again.
-bool CreateDrawingOnceShown(const AppWindow& app, Host& host) {
-    if (glfwGetWindowAttrib(host.window, GLFW_VISIBLE) != GLFW_TRUE) return false;
-    if (!StartVulkan(host)) {
-        glfwHideWindow(host.window);
-        return false;
-    }
+// What a start by hand makes before the window shows, for a window started
+// hidden; false, with the line printed, where no driver can draw to windows.
+bool CreateDrawing(const AppWindow& app, Host& host) {
+    if (!StartVulkan(host)) return false;
     InitVulkanBackend();
     host.drawing = true;
     UploadFirstFontTexture(app, host);
     // Whatever the events said of the screen so far, nothing is on it.
     host.screen.Forget();
     return true;
+}
+
+// Once the window has been shown the first time by a show that did not ask
+// for MakeReadyToDraw first. Without a driver the window goes back into
+// hiding, and the next show tries again.
+bool CreateDrawingOnceShown(const AppWindow& app, Host& host) {
+    if (glfwGetWindowAttrib(host.window, GLFW_VISIBLE) != GLFW_TRUE) return false;
+    if (CreateDrawing(app, host)) return true;
+    glfwHideWindow(host.window);
+    return false;
 }
 
 // --- Frame loop -------------------------------------------------------------
@@ -561,9 +568,15 @@ void OnGlfwError(int error, const char* description) {
     std::fprintf(stderr, "Glfw Error %d: %s\n", error, description);
 }
 
+bool MakeReadyToDraw() {
+    if (!host || host->drawing) return true;
+    return CreateDrawing(*host->app, *host);
+}
+
 int32_t AppWindow::Run() {
     IMGUI_CHECKVERSION();
     host.emplace();
+    host->app = this;
     if (!CreateHost(*this, *host)) {
         host.reset();
         return 1;

@@ -34,3 +34,13 @@ class AppWindow {
 };
 
 void OnGlfwError(int error, const char* description);
+
+// For a show of a window started hidden (Run's startHidden), before it:
+// makes what draws it now, while it is still hidden, so that it draws its
+// first frame as soon as it is mapped. False, with the line printed, when no
+// driver can draw to windows: the window should then stay hidden, and a
+// later show tries again. True at once when the window can be drawn already
+// or no host runs. User-interface thread, between frames. A show that does
+// not call this still works: the host notices the window shown and makes
+// them then.
+bool MakeReadyToDraw();
