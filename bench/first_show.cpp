@@ -1,8 +1,10 @@
 // The first show of a copy started hidden, measured from outside as a user
-// sees it: a left click on its tray icon (the tray host's, at X Y), to the
-// window mapped and to the first frame drawn into it.
+// sees it: a left click on its tray icon (the tray host's, at X Y), or the
+// show hotkey Ctrl+Shift+F12, to the window mapped and to the first frame
+// drawn into it.
 //
-// Usage: first_show WINDOW X Y
+// Usage: first_show WINDOW click X Y
+//        first_show WINDOW hotkey
 // WINDOW is the program's (still unmapped) window. Prints "MAPPED_MS FRAME_MS";
 // exits 1 when no frame comes within 10 s.
 #include <poll.h>
@@ -10,8 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
@@ -26,12 +30,12 @@ double MillisecondsSince(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s WINDOW X Y\n", argv[0]);
+    const bool click = argc == 5 && std::string(argv[2]) == "click";
+    if (!click && !(argc == 3 && std::string(argv[2]) == "hotkey")) {
+        std::fprintf(stderr, "usage: %s WINDOW click X Y | WINDOW hotkey\n", argv[0]);
         return 2;
     }
     const Window window = std::strtoul(argv[1], nullptr, 0);
-    const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
     Display* display = XOpenDisplay(nullptr);
     int damageEvent = 0, damageError = 0, xtest = 0;
     if (display == nullptr || !XDamageQueryExtension(display, &damageEvent, &damageError) ||
@@ -41,23 +45,32 @@ int main(int argc, char** argv) {
     }
     XSelectInput(display, window, StructureNotifyMask);
     const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    if (click)
+        XTestFakeMotionEvent(display, -1, std::atoi(argv[3]), std::atoi(argv[4]), CurrentTime);
     XSync(display, False);
 
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    if (click) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    } else {
+        const KeyCode keys[] = {XKeysymToKeycode(display, XK_Control_L),
+                                XKeysymToKeycode(display, XK_Shift_L),
+                                XKeysymToKeycode(display, XK_F12)};
+        for (KeyCode key : keys) XTestFakeKeyEvent(display, key, True, CurrentTime);
+        for (int i = 2; i >= 0; --i) XTestFakeKeyEvent(display, keys[i], False, CurrentTime);
+    }
     XFlush(display);
-    const Clock::time_point click = Clock::now();
-    const Clock::time_point deadline = click + std::chrono::seconds(10);
+    const Clock::time_point asked = Clock::now();
+    const Clock::time_point deadline = asked + std::chrono::seconds(10);
 
     double mapped = -1.0;
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && mapped < 0) mapped = MillisecondsSince(click);
+            if (event.type == MapNotify && mapped < 0) mapped = MillisecondsSince(asked);
             if (event.type == damageEvent + XDamageNotify) {
-                const double frame = MillisecondsSince(click);
+                const double frame = MillisecondsSince(asked);
                 std::printf("%.1f %.1f\n", mapped, frame);
                 XDamageDestroy(display, damage);
                 XCloseDisplay(display);
@@ -70,6 +83,6 @@ int main(int argc, char** argv) {
         pollfd connection = {ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left));
     }
-    std::fprintf(stderr, "first_show: no frame within 10 s of the click\n");
+    std::fprintf(stderr, "first_show: no frame within 10 s\n");
     return 1;
 }

@@ -8,8 +8,9 @@
 #   resident memory (VmRSS) and proportional set size (Pss) 5 s after the
 #   icon is up, and CPU over the next 10 s; for Oviquel also the memory 5 s
 #   after its window was first shown.
-#   For SHOWS copies started hidden, each new: a left click on the tray icon
-#   to the window mapped and to the first frame drawn into it (X Damage).
+#   For SHOWS copies started hidden, each new: a left click on the tray icon,
+#   and for SHOWS more the show hotkey (Ctrl+Shift+F12), to the window mapped
+#   and to the first frame drawn into it (X Damage).
 # Prints medians with min-max.
 # Usage: bench/hidden_start.sh [ROUNDS] [SHOWS]   (3 and 10 by default)
 set -euo pipefail
@@ -80,7 +81,7 @@ for ((round = 1; round <= rounds; round++)); do
   sleep 5
   measure_waiting oviquel "$pid"
   window=$(xdotool search --pid "$pid" --name '^Oviquel$' | head -n 1)
-  "$bin/first_show" "$window" 12 1065 >/dev/null || { echo "no first show" >&2; exit 1; }
+  "$bin/first_show" "$window" click 12 1065 >/dev/null || { echo "no first show" >&2; exit 1; }
   sleep 5
   record oviquel "RSS 5 s after the first show, MB" "$(rss_mb "$pid")"
   record oviquel "PSS 5 s after the first show, MB" "$(pss_mb "$pid")"
@@ -96,15 +97,21 @@ for ((round = 1; round <= rounds; round++)); do
   stop_program
 done
 
-for ((show = 1; show <= shows; show++)); do
+first_show() {  # what how...
+  local line
   start_hidden
   # Its loop is waiting by then.
   sleep 1
   window=$(xdotool search --pid "$pid" --name '^Oviquel$' | head -n 1)
-  read -r mapped frame < <("$bin/first_show" "$window" 12 1065) || { echo "no first show" >&2; exit 1; }
-  record oviquel "tray click to window mapped, ms" "$mapped"
-  record oviquel "tray click to first frame, ms" "$frame"
+  line=$("$bin/first_show" "$window" "${@:2}") || { echo "no first show" >&2; exit 1; }
+  read -r mapped frame <<<"$line"
+  record oviquel "$1 to window mapped, ms" "$mapped"
+  record oviquel "$1 to first frame, ms" "$frame"
   stop_program
+}
+for ((show = 1; show <= shows; show++)); do
+  first_show "tray click" click 12 1065
+  first_show "show hotkey" hotkey
 done
 
 awk -F '\t' '
