@@ -27,7 +27,10 @@ add_library(imgui_backends STATIC
   ${IMGUI_BACKEND_DIR}/imgui_impl_glfw.cpp
   ${IMGUI_BACKEND_DIR}/imgui_impl_vulkan.cpp)
 target_include_directories(imgui_backends PUBLIC ${IMGUI_INCLUDE_DIR} ${IMGUI_INCLUDE_DIR}/backends)
-target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI stb PkgConfig::GLFW Vulkan::Vulkan)
+# The headers alone: the loader is not linked but loaded when the window is
+# first drawn, and every Vulkan call goes through a pointer.
+target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI stb PkgConfig::GLFW Vulkan::Headers)
+target_compile_definitions(imgui_backends PUBLIC VK_NO_PROTOTYPES)
 # The Vulkan backend calls Vulkan through the functions the window host hands
 # it, which lets the host put its own font texture in the backend's one
 # descriptor set.

@@ -89,6 +89,8 @@ add_library(imgui_backends STATIC ${OVIQUEL_IMGUI_SOURCES})
 target_include_directories(imgui_backends SYSTEM PUBLIC
   ${OVIQUEL_IMGUI_SOURCE_DIR} ${OVIQUEL_IMGUI_SOURCE_DIR}/backends)
 target_link_libraries(imgui_backends PUBLIC glfw oviquel_vulkan PRIVATE imm32)
+# Every Vulkan call goes through a pointer the window host loads (as on Linux).
+target_compile_definitions(imgui_backends PUBLIC VK_NO_PROTOTYPES)
 target_compile_options(imgui_backends PRIVATE -w)
 # As on Linux: the backend calls Vulkan through the window host's functions.
 set_source_files_properties(${OVIQUEL_IMGUI_SOURCE_DIR}/backends/imgui_impl_vulkan.cpp PROPERTIES

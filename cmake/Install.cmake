@@ -89,6 +89,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Vulkan loader is opened when the window is first drawn, not linked, so
+# dpkg-shlibdeps cannot see it; CPack adds this to what it finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvulkan1")
 # Vulkan needs a driver and the lists need a sound server; neither is a
 # library the program links.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mesa-vulkan-drivers | vulkan-icd, pipewire-pulse | pulseaudio")

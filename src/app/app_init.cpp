@@ -22,10 +22,10 @@
 
 void AppInit(DrawData& drawData, ApplicationData& appData) {
     // 1. and 2. (where the fonts and settings are: the program entry, which
-    // needs the settings file before the window) Fonts.
-    LoadFonts(appData.fontFolder.empty() ? nullptr : appData.fontFolder.c_str());
+    // needs the settings file before the window) Fonts: loaded by the first
+    // prepare callback, right before the window is first drawn.
 
-    // And the keyboard: Tab, the arrows, Space and Enter reach every control.
+    // The keyboard: Tab, the arrows, Space and Enter reach every control.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
 
     // 3. to 6. Window icons, the tray icon with what its events do, the
@@ -49,8 +49,9 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     // Before the window first shows, so that a shown window has them.
     InstallHotkeys(drawData, appData);
 
-    // 8. The window style; this first shows the window.
-    ApplyDockedStyle(drawData, appData);
+    // 8. The window style; this first shows the window, unless it starts in
+    // the tray.
+    ApplyDockedStyle(drawData, appData, !appData.startHidden);
 
     // 9. The autostart entry, in line with the flag; the checkbox then shows
     // the entry as it is, and a settings file that says otherwise is

@@ -19,6 +19,8 @@ class ApplicationData {
     // screen coordinates; kept: there is a place to restore.
     bool windowPlaceKept = false;
     int windowX = 0, windowY = 0;
+    // Started in the tray: the window is not shown at start (--hidden).
+    bool startHidden = false;
     // The settings file held an autostart choice (absent, the entry decides).
     bool autostartStored = false;
     HotkeySettings hotkeys;

@@ -8,6 +8,7 @@
 #include "desktop/key_combination.h"
 #include "desktop/window_behaviour.h"
 #include "platform/notifications.h"
+#include "window/app_window.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void ShowOrHideWindow(GLFWwindow* window) {
     if (inFront) {
         glfwIconifyWindow(window);
     } else {
+        if (!MakeReadyToDraw()) return;
         // In the tray click's order: GLFW on X11 waits without end when it
         // restores a window that was just shown.
         glfwRestoreWindow(window);

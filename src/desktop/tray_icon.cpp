@@ -12,6 +12,7 @@
 #include "desktop/tray_actions.h"
 #include "desktop/window_behaviour.h"
 #include "platform/tray_icon.h"
+#include "window/app_window.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ constexpr float scrollStep = 0.02f;  // per step of the wheel
 }  // namespace
 
 void OnTrayActivate(DrawData& drawData) {
+    // A window started in the tray gets what draws it first, so that it is
+    // mapped with its first frame; without a driver it stays in the tray.
+    if (!MakeReadyToDraw()) return;
     // Restored before it is shown. GLFW on X11 restores a window the window
     // manager still marks iconified by mapping it and waiting until it
     // becomes visible; for a window shown a moment ago that wait never ends

@@ -78,14 +78,19 @@ void FollowTrayReachability(DrawData& drawData, const ApplicationData& appData) 
     SetWindowKind(drawData.window, KindOf(appData));
 }
 
-void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData) {
+void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData, bool show) {
     // Hiding below takes the focus away; that is no reason to iconify. The
     // draw callback clears the flag when the next frame begins.
     suppressFocusHide = true;
     glfwSetWindowAttrib(drawData.window, GLFW_DECORATED, appData.docked ? GLFW_FALSE : GLFW_TRUE);
     PlaceUndockedWindow(drawData, appData);
-    // Hidden, given its kind, shown again with the focus.
-    RestyleWindow(drawData.window, KindOf(appData));
+    if (show) {
+        // Hidden, given its kind, shown again with the focus.
+        RestyleWindow(drawData.window, KindOf(appData));
+    } else {
+        // Still hidden: the kind takes effect when it is first shown.
+        SetWindowKind(drawData.window, KindOf(appData));
+    }
 }
 
 void OnWindowIconify(GLFWwindow* window, int iconified) {

@@ -33,8 +33,9 @@ struct ScreenArea {
 ScreenArea PlaceInsideWorkAreas(ScreenArea window, const std::vector<ScreenArea>& workAreas);
 
 // The window style of the mode; an undocked window goes back to its kept
-// place, inside the work areas there are now.
-void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData);
+// place, inside the work areas there are now. The window is shown last
+// unless show is false (a start in the tray keeps it hidden).
+void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData, bool show = true);
 // A tray host came or went (TrayIconReachable changed) while the window is
 // up: a docked window keeps its taskbar button only while there is none.
 void FollowTrayReachability(DrawData& drawData, const ApplicationData& appData);

@@ -223,11 +223,23 @@ void FocusPlaybackWhenNothingHasTheKeyboard() {
 }  // namespace
 
 bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
+    // Only once the window is to be drawn: a start in the tray keeps no
+    // fonts until it is shown.
+    if (ImGui::GetIO().Fonts->Fonts.empty()) {
+        LoadFonts(appData.fontFolder.empty() ? nullptr : appData.fontFolder.c_str());
+    }
     const bool scaled = SetInterfaceScale(drawData.contentScale);
     // First, so that the fonts cover the names of a rebuild at once.
     RebuildStaleLists(drawData, *appData.audioData);
     const bool covered = CoverNames(NamesBeyondAscii(*appData.audioData));
     return scaled || covered;
+}
+
+void AppIdle(DrawData& drawData, ApplicationData& appData) {
+    RebuildStaleLists(drawData, *appData.audioData);
+    // No frame runs ImGui's save timer: a change is saved at once.
+    if (ImGui::GetCurrentContext()->SettingsDirtyTimer > 0.0f) SaveSettings(appData);
+    UpdateTrayMenu(appData);
 }
 
 void AppDraw(DrawData& drawData, ApplicationData& appData) {

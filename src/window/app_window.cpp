@@ -1,6 +1,7 @@
 #include "window/app_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -18,6 +19,7 @@
 #include "window/font_texture.h"
 #include "window/frame_rendering.h"
 #include "window/frame_snapshot.h"
+#include "window/frame_wait.h"
 #include "window/memory_presentation.h"
 #include "window/size_request.h"
 #include "window/vulkan_context.h"
@@ -142,10 +144,6 @@ bool Minimised(bool iconified, const ImDrawData* imguiDrawData) {
            iconified;
 }
 
-// presentedMoves: only vertices moved or changed colour; the frame has the
-// same lists, commands and clip rectangles as the one before it.
-enum class Pass { minimised, unchanged, presented, presentedMoves, failed };
-
 // What the screen and each swapchain image hold.
 struct Screen {
     FrameSnapshot shown;
@@ -161,20 +159,20 @@ struct Screen {
 // Renders and presents the frame only when it would change what the screen
 // shows, and then only the part that changed; the screen keeps the last
 // presented frame otherwise.
-Pass RenderAndPresentIfChanged(bool iconified, const DrawData& drawData, Screen& screen) {
+PassOutcome RenderAndPresentIfChanged(bool iconified, const DrawData& drawData, Screen& screen) {
     ImGui::Render();
     ImDrawData* imguiDrawData = ImGui::GetDrawData();
     if (Minimised(iconified, imguiDrawData)) {
         // Nothing to draw into; what was shown may be gone once it is back.
         screen.Forget();
-        return Pass::minimised;
+        return PassOutcome::minimised;
     }
 
     mainWindowData.ClearValue = PremultipliedClearValue(drawData.clearColor);
     const VkClearColorValue& clear = mainWindowData.ClearValue.color;
     const ImVec4 clearColor(clear.float32[0], clear.float32[1], clear.float32[2], clear.float32[3]);
     const FrameChange change = screen.shown.Compare(*imguiDrawData, clearColor);
-    if (!change.visible) return Pass::unchanged;
+    if (!change.visible) return PassOutcome::unchanged;
 
     // Kept before rendering, which narrows the frame's clip rectangles.
     screen.shown.Keep(*imguiDrawData, clearColor);
@@ -185,20 +183,9 @@ Pass RenderAndPresentIfChanged(bool iconified, const DrawData& drawData, Screen&
     if (!swapChainRebuild) PresentFrame(mainWindowData, changedPart ? &changed : nullptr);
     if (swapChainRebuild) {
         screen.Forget();
-        return Pass::failed;
+        return PassOutcome::failed;
     }
-    return change.area.IsWhole() ? Pass::presented : Pass::presentedMoves;
-}
-
-// The window system asks for the window's picture again (an expose on X11,
-// WM_PAINT on Windows): what was on the screen is lost.
-bool repaintAsked = false;
-// Installed after ImGui's backend; whatever was there before still hears of it.
-GLFWwindowrefreshfun previousRefresh = nullptr;
-
-void OnWindowRefresh(GLFWwindow* window) {
-    if (previousRefresh != nullptr) previousRefresh(window);
-    repaintAsked = true;
+    return change.area.IsWhole() ? PassOutcome::presented : PassOutcome::presentedMoves;
 }
 
 // What ImGui has been told of the keyboard and the mouse, to see whether the
@@ -245,24 +232,6 @@ bool InputArrived(const ImGuiIO& io, InputState& last) {
     return arrived;
 }
 
-// While ImGui measures time itself (a held key repeating, a text cursor
-// blinking, a drag), it is given frames at the meters' rate.
-constexpr double animationInterval = 1.0 / 30.0;
-
-// A minimised window waits in the draw callback until the next event; this
-// only keeps the loop from spinning should the callback not wait.
-constexpr double minimisedInterval = 1.0 / 30.0;
-
-double WaitWithNothingMoving(const InputState& input) {
-    double wait = IdleFrameWait();
-    if (ImGui::IsAnyItemActive() || input.AnyHeld()) wait = std::min(wait, animationInterval);
-    // Changed settings are saved when ImGui's timer runs out, which only a
-    // frame can see.
-    const float saveIn = ImGui::GetCurrentContext()->SettingsDirtyTimer;
-    if (saveIn > 0.0f) wait = std::min(wait, static_cast<double>(saveIn));
-    return wait;
-}
-
 // No more frames than the display shows: the loop must not rely on
 // presentation to hold it back, which software drivers do not.
 double PresentInterval() {
@@ -279,174 +248,288 @@ void HoldUntil(GLFWwindow* window, double time) {
     }
 }
 
-}  // namespace
+// What the host keeps for one run: the window, what its events tell, the
+// record every callback gets, what the screen shows and the loop's timing.
+struct Host {
+    const AppWindow* app = nullptr;
+    GLFWwindow* window = nullptr;
+    // From the ImGui backends on, the window's state comes from its events;
+    // the GLFW backend's per-frame step, which asks the window system, is
+    // not used.
+    std::optional<WindowEvents> events;
+    DrawData drawData;
+    Screen screen;
+    InputState input = {};
+    double presentInterval = 0.0;
+    double lastPresent = 0.0;
+    double wait = 0.0;  // before the next pass; 0: at once; infinite: until an event
+    // Vulkan, the window's frames, ImGui's Vulkan backend and the font
+    // texture exist. A start in the tray makes them when the window is
+    // first shown.
+    bool drawing = false;
+    // The window system asks for the window's picture again (an expose on
+    // X11, WM_PAINT on Windows): what was on the screen is lost.
+    bool repaintAsked = false;
+    // Installed after ImGui's backend; whatever was there before still
+    // hears of it.
+    GLFWwindowrefreshfun previousRefresh = nullptr;
+};
 
-void OnGlfwError(int error, const char* description) {
-    std::fprintf(stderr, "Glfw Error %d: %s\n", error, description);
+// One run at a time; GLFW's callbacks find it here.
+std::optional<Host> host;
+
+void OnWindowRefresh(GLFWwindow* window) {
+    if (host->previousRefresh != nullptr) host->previousRefresh(window);
+    host->repaintAsked = true;
 }
 
-int32_t AppWindow::Run() {
-    IMGUI_CHECKVERSION();
+// --- Creation ---------------------------------------------------------------
 
+// GLFW, and the window: hidden, without a client graphics API. The error
+// callback comes first so that initialisation errors are printed too.
+bool StartGlfwWithWindow(Host& host) {
+    glfwSetErrorCallback(OnGlfwError);
+    if (!glfwInit()) return false;
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    // The first size, 600 × 400 at 96 DPI, at the monitor's scale; on Windows
+    // the window is resized again when it moves to a monitor of another.
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+    host.window = glfwCreateWindow(600, 400, "Oviquel", nullptr, nullptr);
+    if (host.window == nullptr) {
+        glfwTerminate();
+        return false;
+    }
+    return true;
+}
+
+// The instance extensions that the window's surface needs; null, with the
+// line printed, where no driver can draw to windows. GLFW 3.3 reports Vulkan
+// as supported as soon as it finds the loader; only the surface extensions
+// show that a driver can draw to windows.
+const char** InstanceExtensionsForWindows(uint32_t& count) {
+    const char** extensions = nullptr;
+    if (glfwVulkanSupported() && LoadVulkanLoaderFunctions()) {
+        extensions = glfwGetRequiredInstanceExtensions(&count);
+    }
+    if (extensions == nullptr) {
+        std::printf("GLFW: Vulkan Not Supported\n");
+        std::fflush(stdout);
+    }
+    return extensions;
+}
+
+// Vulkan, and the window's frames: drawn into memory and put on the window a
+// changed rectangle at a time where the device is a CPU, else the window's
+// surface and its swapchain.
+void SetUpVulkanPresentation(GLFWwindow* window, const char** extensions,
+                             uint32_t extensionsCount) {
+    CreateVulkanContext(extensions, extensionsCount);
+    const WindowSize framebuffer = AskFramebufferSize(window);
+    if (SetUpMemoryPresentation(mainWindowData, window, framebuffer.width, framebuffer.height)) {
+        return;
+    }
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    CheckVkResult(
+        glfwCreateWindowSurface(vulkanContext.instance, window, vulkanContext.allocator, &surface));
+    SetUpPresentation(mainWindowData, surface, framebuffer.width, framebuffer.height);
+}
+
+// Vulkan with the window's frames; false, with the line printed, where no
+// driver can draw to windows.
+bool StartVulkan(Host& host) {
+    uint32_t extensionsCount = 0;
+    const char** extensions = InstanceExtensionsForWindows(extensionsCount);
+    if (extensions == nullptr) return false;
+    SetUpVulkanPresentation(host.window, extensions, extensionsCount);
+    return true;
+}
+
+// ImGui and its backends, the Vulkan one once Vulkan is there. A window
+// callback installed after them calls the one it replaces, so that ImGui
+// still hears of every event.
+void StartImGui(Host& host) {
+    ImGui::CreateContext();
+    ImGui::StyleColorsDark();
+    ImGui_ImplGlfw_InitForVulkan(host.window, true);
+    if (host.drawing) InitVulkanBackend();
+    host.events.emplace(host.window);
+}
+
+// The fonts the init callback or the first prepare callback adds go into the
+// texture built last.
+void UploadFirstFontTexture(const AppWindow& app, Host& host) {
+    host.drawData.contentScale = ContentScale(host.window);
+    if (app.prepareCallback) app.prepareCallback(host.drawData);
+    UploadFontTexture();
+}
+
+// The record every callback gets.
+void FillDrawData(Host& host) {
+    host.drawData.window = host.window;
+    const WindowSize initial = host.events->FramebufferSize();
+    host.drawData.width = static_cast<float>(initial.width);
+    host.drawData.height = static_cast<float>(initial.height);
+}
+
+// False, with nothing more to do, when the window or Vulkan cannot start.
+bool CreateHost(const AppWindow& app, Host& host) {
     // Mesa's CPU drivers (lavapipe) rasterise with one thread per core unless
     // told otherwise; for a window this small, waking them all on every frame
     // costs more than it saves. Read when the driver loads, so before any
     // Vulkan call; other drivers ignore it.
     SetEnvironmentDefault("LP_NUM_THREADS", softwareRasteriserThreads);
 
-    // GLFW, and the window: hidden, without a client graphics API. The error
-    // callback comes first so that initialisation errors are printed too.
-    glfwSetErrorCallback(OnGlfwError);
-    if (!glfwInit()) return 1;
-    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    // The first size, 600 × 400 at 96 DPI, at the monitor's scale; on Windows
-    // the window is resized again when it moves to a monitor of another.
-    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
-    GLFWwindow* window = glfwCreateWindow(600, 400, "Oviquel", nullptr, nullptr);
-    if (window == nullptr) {
-        glfwTerminate();
-        return 1;
+    if (!StartGlfwWithWindow(host)) return false;
+    // Without a driver the process is about to end, so the window and GLFW
+    // are left as they are. A start in the tray asks nothing of Vulkan yet.
+    if (!app.startHidden) {
+        if (!StartVulkan(host)) return false;
+        host.drawing = true;
     }
+    StartImGui(host);
+    FillDrawData(host);
 
-    // GLFW 3.3 reports Vulkan as supported as soon as it finds the loader;
-    // only the surface extensions show that a driver can draw to windows.
-    // The process is about to end, so the window and GLFW are left as they are.
-    uint32_t extensionsCount = 0;
-    const char** extensions = nullptr;
-    if (glfwVulkanSupported()) extensions = glfwGetRequiredInstanceExtensions(&extensionsCount);
-    if (extensions == nullptr) {
-        std::printf("GLFW: Vulkan Not Supported\n");
-        std::fflush(stdout);
-        return 1;
-    }
+    if (app.initCallback) app.initCallback(host.drawData);
+    if (app.startHidden) return true;
+    glfwShowWindow(host.window);
+    UploadFirstFontTexture(app, host);
+    return true;
+}
 
-    // Vulkan, and the window's frames: drawn into memory and put on the
-    // window a changed rectangle at a time where the device is a CPU, else
-    // the window's surface and its swapchain.
-    CreateVulkanContext(extensions, extensionsCount);
-    const WindowSize framebuffer = AskFramebufferSize(window);
-    if (!SetUpMemoryPresentation(mainWindowData, window, framebuffer.width, framebuffer.height)) {
-        VkSurfaceKHR surface = VK_NULL_HANDLE;
-        CheckVkResult(glfwCreateWindowSurface(vulkanContext.instance, window,
-                                              vulkanContext.allocator, &surface));
-        SetUpPresentation(mainWindowData, surface, framebuffer.width, framebuffer.height);
-    }
-
-    // ImGui and its backends. A window callback installed after them calls
-    // the one it replaces, so that ImGui still hears of every event.
-    ImGui::CreateContext();
-    ImGui::StyleColorsDark();
-    ImGui_ImplGlfw_InitForVulkan(window, true);
+// What a start by hand makes before the window shows, for a window started
+// hidden; false, with the line printed, where no driver can draw to windows.
+bool CreateDrawing(const AppWindow& app, Host& host) {
+    if (!StartVulkan(host)) return false;
     InitVulkanBackend();
-    // From here on the window's state comes from its events; the GLFW
-    // backend's per-frame step, which asks the window system, is not used.
-    std::optional<WindowEvents> events(std::in_place, window);
+    host.drawing = true;
+    UploadFirstFontTexture(app, host);
+    // Whatever the events said of the screen so far, nothing is on it.
+    host.screen.Forget();
+    return true;
+}
 
-    // The record every callback gets.
-    DrawData drawData;
-    drawData.window = window;
-    const WindowSize initial = events->FramebufferSize();
-    drawData.width = static_cast<float>(initial.width);
-    drawData.height = static_cast<float>(initial.height);
+// Once the window has been shown the first time by a show that did not ask
+// for MakeReadyToDraw first. Without a driver the window goes back into
+// hiding, and the next show tries again.
+bool CreateDrawingOnceShown(const AppWindow& app, Host& host) {
+    if (glfwGetWindowAttrib(host.window, GLFW_VISIBLE) != GLFW_TRUE) return false;
+    if (CreateDrawing(app, host)) return true;
+    glfwHideWindow(host.window);
+    return false;
+}
 
-    // The fonts the init callback adds go into the texture built last.
-    if (initCallback) initCallback(drawData);
-    glfwShowWindow(window);
-    drawData.contentScale = ContentScale(window);
-    if (prepareCallback) prepareCallback(drawData);
-    UploadFontTexture();
+// --- Frame loop -------------------------------------------------------------
 
-    // A frame is built when something may have changed: an event (input, the
-    // window, a wake from the platform layer), a follow-up to a frame that
-    // changed or had input, or the end of a wait. It is presented only when
-    // it would look different from the screen, and only what changed is
-    // drawn again.
-    previousRefresh = glfwSetWindowRefreshCallback(window, OnWindowRefresh);
+// A frame is built when something may have changed: an event (input, the
+// window, a wake from the platform layer), a follow-up to a frame that
+// changed or had input, or the end of a wait. It is presented only when it
+// would look different from the screen, and only what changed is drawn again.
+void StartFrameLoop(Host& host) {
+    host.previousRefresh = glfwSetWindowRefreshCallback(host.window, OnWindowRefresh);
     SetFrameWake(glfwPostEmptyEvent);
-    Screen screen;
-    screen.Forget();
-    InputState input = {};
-    const double presentInterval = PresentInterval();
-    double lastPresent = -presentInterval;
-    double wait = 0.0;  // 0: the next pass at once
-    while (!glfwWindowShouldClose(window)) {
-        if (wait > 0.0) {
-            glfwWaitEventsTimeout(wait);
-        } else {
-            glfwPollEvents();
-        }
-        // A window whose size has changed shows a picture of the old size
-        // until the next present, which is then not held back.
-        const WindowSize shown = {mainWindowData.Width, mainWindowData.Height};
-        if (!swapChainRebuild && events->FramebufferSize() == shown) {
-            HoldUntil(window, lastPresent + presentInterval);
-        }
-        DispatchPlatformMessages();
-        if (RebuildSwapchainIfAsked(*events)) screen.Forget();
-        if (repaintAsked) screen.Forget();
-        repaintAsked = false;
-        drawData.nextPassWithin = -1.0;
-        drawData.contentScale = ContentScale(window);
-        if (prepareCallback && prepareCallback(drawData)) {
-            ReplaceFontTexture();
-            screen.Forget();  // the glyphs have moved in the texture
-        }
+    host.screen.Forget();
+    host.input = {};
+    host.presentInterval = PresentInterval();
+    host.lastPresent = -host.presentInterval;
+    host.wait = 0.0;
+}
 
-        events->NewFrame();
-        ImGui::NewFrame();
-        const bool inputArrived = InputArrived(ImGui::GetIO(), input);
-        const WindowSize size = events->FramebufferSize();
-        drawData.width = static_cast<float>(size.width);
-        drawData.height = static_cast<float>(size.height);
-        const bool iconified = events->Iconified();
-        if (drawCallback) drawCallback(drawData);
+void WaitForEvents(Host& host) {
+    if (std::isinf(host.wait)) {
+        glfwWaitEvents();
+    } else if (host.wait > 0.0) {
+        glfwWaitEventsTimeout(host.wait);
+    } else {
+        glfwPollEvents();
+    }
+    // A window whose size has changed shows a picture of the old size until
+    // the next present, which is then not held back.
+    const WindowSize shown = {mainWindowData.Width, mainWindowData.Height};
+    if (host.drawing && !swapChainRebuild && host.events->FramebufferSize() == shown) {
+        HoldUntil(host.window, host.lastPresent + host.presentInterval);
+    }
+    DispatchPlatformMessages();
+}
 
-        // Before rendering; the swapchain catches up once it is reported stale.
-        ResizeOnRequest(window, drawData, *events);
-        switch (RenderAndPresentIfChanged(iconified, drawData, screen)) {
-            case Pass::minimised:
-                // Restored meanwhile: its picture comes with the next pass.
-                wait = events->Iconified() ? minimisedInterval : 0.0;
-                break;
-            case Pass::presented:
-                lastPresent = glfwGetTime();
-                wait = 0.0;  // ImGui may settle over a few frames
-                break;
-            case Pass::presentedMoves:
-                // A meter or a value from outside moved; ImGui's layout
-                // stood still, so only input settles over more frames.
-                lastPresent = glfwGetTime();
-                wait = inputArrived ? 0.0 : WaitWithNothingMoving(input);
-                break;
-            case Pass::failed:
-                wait = 0.0;  // a new swapchain, and the frame again
-                break;
-            case Pass::unchanged:
-                wait = inputArrived ? 0.0 : WaitWithNothingMoving(input);
-                break;
+// A new swapchain, an expose, or glyphs moved in a new font texture: what the
+// screen held is no guide to what must be drawn.
+void PrepareForPass(const AppWindow& app, Host& host) {
+    if (RebuildSwapchainIfAsked(*host.events)) host.screen.Forget();
+    if (host.repaintAsked) host.screen.Forget();
+    host.repaintAsked = false;
+    host.drawData.nextPassWithin = -1.0;
+    host.drawData.contentScale = ContentScale(host.window);
+    if (app.prepareCallback && app.prepareCallback(host.drawData)) {
+        ReplaceFontTexture();
+        host.screen.Forget();
+    }
+}
+
+// Builds the frame with the draw callback and presents what it changed.
+PassFindings DrawPass(const AppWindow& app, Host& host) {
+    host.events->NewFrame();
+    ImGui::NewFrame();
+    PassFindings pass;
+    pass.inputArrived = InputArrived(ImGui::GetIO(), host.input);
+    const WindowSize size = host.events->FramebufferSize();
+    host.drawData.width = static_cast<float>(size.width);
+    host.drawData.height = static_cast<float>(size.height);
+    const bool iconified = host.events->Iconified();
+    if (app.drawCallback) app.drawCallback(host.drawData);
+
+    // Before rendering; the swapchain catches up once it is reported stale.
+    ResizeOnRequest(host.window, host.drawData, *host.events);
+    pass.outcome = RenderAndPresentIfChanged(iconified, host.drawData, host.screen);
+    if (pass.outcome == PassOutcome::presented || pass.outcome == PassOutcome::presentedMoves) {
+        host.lastPresent = glfwGetTime();
+    }
+    return pass;
+}
+
+// What the wait after the pass depends on, as the pass leaves it.
+void NoteWhatTheWaitNeeds(const Host& host, PassFindings& pass) {
+    pass.iconified = host.events->Iconified();
+    pass.imguiTimes = ImGui::IsAnyItemActive() || host.input.AnyHeld();
+    pass.settingsSaveIn = ImGui::GetCurrentContext()->SettingsDirtyTimer;
+    pass.idleWait = IdleFrameWait();
+    pass.nextPassWithin = host.drawData.nextPassWithin;
+    // Asked during the pass (the draw callback may wait for events).
+    pass.repaintAsked = host.repaintAsked;
+}
+
+// Nothing can be drawn yet: the idle callback keeps what does not need the
+// window going, and the loop waits for the next event or what it asked for.
+void IdlePass(const AppWindow& app, Host& host) {
+    host.drawData.nextPassWithin = -1.0;
+    if (app.idleCallback) app.idleCallback(host.drawData);
+    PassFindings pass;
+    pass.outcome = PassOutcome::notDrawn;
+    pass.nextPassWithin = host.drawData.nextPassWithin;
+    host.wait = FrameWait(pass);
+}
+
+void RunFrameLoop(const AppWindow& app, Host& host) {
+    StartFrameLoop(host);
+    while (!glfwWindowShouldClose(host.window)) {
+        WaitForEvents(host);
+        if (!host.drawing && !CreateDrawingOnceShown(app, host)) {
+            IdlePass(app, host);
+            continue;
         }
-        if (drawData.nextPassWithin >= 0.0) wait = std::min(wait, drawData.nextPassWithin);
-        // Asked during the pass (the draw callback may wait for events): the
-        // window shows nothing until the next one.
-        if (repaintAsked) wait = 0.0;
+        PrepareForPass(app, host);
+        PassFindings pass = DrawPass(app, host);
+        NoteWhatTheWaitNeeds(host, pass);
+        host.wait = FrameWait(pass);
     }
     // Other threads stop waking the loop before GLFW goes.
     SetFrameWake(nullptr);
+}
 
-    // Teardown: the callbacks stop first.
-    if (cleanupCallback) cleanupCallback(drawData);
-    CheckVkResult(vkDeviceWaitIdle(vulkanContext.device));
+// --- Teardown ---------------------------------------------------------------
 
-    // ImGui; the cleanup callback has saved its settings.
-    ImGui_ImplVulkan_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    events.reset();
-    ImGui::DestroyContext();
-    DestroyFontTexture();
-
-    // The frames (the swapchain with the surface), the context's objects,
-    // the window.
+// The frames (the swapchain with the surface), the context's objects.
+void DestroyVulkanObjects() {
     if (PresentsFromMemory()) {
         DestroyMemoryPresentation(mainWindowData);
     } else {
@@ -459,7 +542,47 @@ int32_t AppWindow::Run() {
                             vulkanContext.allocator);
     vkDestroyDevice(vulkanContext.device, vulkanContext.allocator);
     vkDestroyInstance(vulkanContext.instance, vulkanContext.allocator);
-    glfwDestroyWindow(window);
+}
+
+// The callbacks stop first, then ImGui (the cleanup callback has saved its
+// settings), then Vulkan, the window and GLFW.
+void TearDownHost(const AppWindow& app, Host& host) {
+    if (app.cleanupCallback) app.cleanupCallback(host.drawData);
+    if (host.drawing) CheckVkResult(vkDeviceWaitIdle(vulkanContext.device));
+
+    if (host.drawing) ImGui_ImplVulkan_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    host.events.reset();
+    ImGui::DestroyContext();
+    if (host.drawing) {
+        DestroyFontTexture();
+        DestroyVulkanObjects();
+    }
+    glfwDestroyWindow(host.window);
     glfwTerminate();
+}
+
+}  // namespace
+
+void OnGlfwError(int error, const char* description) {
+    std::fprintf(stderr, "Glfw Error %d: %s\n", error, description);
+}
+
+bool MakeReadyToDraw() {
+    if (!host || host->drawing) return true;
+    return CreateDrawing(*host->app, *host);
+}
+
+int32_t AppWindow::Run() {
+    IMGUI_CHECKVERSION();
+    host.emplace();
+    host->app = this;
+    if (!CreateHost(*this, *host)) {
+        host.reset();
+        return 1;
+    }
+    RunFrameLoop(*this, *host);
+    TearDownHost(*this, *host);
+    host.reset();
     return 0;
 }

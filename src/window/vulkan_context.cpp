@@ -169,6 +169,7 @@ void CheckVkResult(VkResult result) {
 
 void CreateVulkanContext(const char** extensions, uint32_t extensionsCount) {
     CreateInstance(extensions, extensionsCount);
+    LoadVulkanInstanceFunctions(vulkanContext.instance);
     LoadBackendFunctions(vulkanContext.instance);
     ChooseDevice();
     ChooseQueueFamily();

@@ -6,6 +6,8 @@
 
 #include <imgui_impl_vulkan.h>
 
+#include "window/vulkan_functions.h"
+
 #include "window/vulkan_rules.h"
 
 // Filled once by CreateVulkanContext; the window host destroys its objects at

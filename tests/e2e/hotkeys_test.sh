@@ -41,13 +41,14 @@ wait_until() {
 # The hotkeys' defaults on X11: Ctrl+Alt+F1 to F12 switch virtual terminals.
 next_playback=ctrl+shift+F11 next_recording=ctrl+shift+F7
 
-# A copy of the program with the settings section given (may be empty).
+# A copy of the program with the settings section given (may be empty), and
+# the arguments after it.
 start_program() {
   mkdir -p "$work/app"
   cp "$program" "$(dirname "$program")"/*.ttf "$work/app/"
   # No empty file: ImGui reads one past its end.
   if [ -n "${1:-}" ]; then printf "%b" "$1" >"$work/app/imgui.ini"; fi
-  (cd "$work/app" && exec ./oviquel >"$work/out" 2>"$work/err") &
+  (cd "$work/app" && exec ./oviquel "${@:2}" >"$work/out" 2>"$work/err") &
   pids+=($!)
 }
 
@@ -147,6 +148,23 @@ show_or_hide_minimises_the_window_in_front_and_brings_it_back)
   wait_until eval '! shown' || fail "the window in front stayed on screen"
   xdotool key ctrl+shift+F12
   wait_until shown || fail "the window did not come back"
+  ;;
+started_in_the_tray_hotkeys_switch_announce_and_bring_the_window)
+  "$notifier" >"$work/notifications" &
+  pids+=($!)
+  wait_until grep -qx ready "$work/notifications" || fail "the notification server did not start"
+  start_program "" --hidden
+  wait_until "$grabber" held F11 control+shift || fail "started hidden, the program holds no hotkey"
+  press_and_expect $next_playback sink ovq_sink_2
+  wait_until sh -c "[ \$(wc -l <'$work/notifications') -ge 2 ]" || fail "no notification"
+  [ "$(sed -n '2p' "$work/notifications")" = "0 1 Playback|Test Sink 2" ] ||
+    fail "notifications: $(cat "$work/notifications")"
+  shown() { xdotool search --onlyvisible --pid "${pids[-1]}" >/dev/null 2>&1; }
+  ! shown || fail "started hidden, the window is on screen"
+  ! grep -q libvulkan "/proc/${pids[-1]}/maps" || fail "the Vulkan loader is mapped with no window shown"
+  xdotool key ctrl+shift+F12
+  wait_until shown || fail "the show hotkey did not bring the window"
+  wait_until grep -q libvulkan "/proc/${pids[-1]}/maps" || fail "shown, the window has nothing to draw with"
   ;;
 in_a_wayland_session_one_line_says_hotkeys_are_unavailable)
   # The X server stays: what counts is that the session says it is Wayland's.

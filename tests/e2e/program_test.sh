@@ -24,8 +24,32 @@ fail() {
 mkdir "$work/app" "$work/elsewhere"
 cp "$program" "$(dirname "$program")"/*.ttf "$work/app/"
 start_program() {
-  (cd "$work/elsewhere" && exec "$work/app/oviquel" >"$work/out" 2>"$work/err") &
+  (cd "$work/elsewhere" && exec "$work/app/oviquel" "$@" >"$work/out" 2>"$work/err") &
   app_pid=$!
+}
+
+# A later start of the same copy, which asks the running one to show its
+# window and ends with status 0, saying nothing.
+start_again() {  # [name of its output files]
+  local pid status=0 name=${1:-again}
+  (cd "$work/elsewhere" && exec "$work/app/oviquel" >"$work/$name.out" 2>"$work/$name.err") &
+  pid=$!
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the later start $name ended with status $status"
+  [ ! -s "$work/$name.out" ] || fail "the later start $name said: $(cat "$work/$name.out")"
+}
+
+# Whether the running program has the Vulkan loader (or a driver) mapped.
+maps_vulkan() {
+  grep -q -e 'libvulkan' -e 'vulkan_' "/proc/$app_pid/maps"
+}
+
+# Start-up's last step connects the endpoint model to the sound server; a
+# moment after, the frame loop has run its first passes.
+wait_until_started() {
+  wait_until sh -c "pactl list clients | grep -q 'application.process.id = \"$app_pid\"'" ||
+    fail "the program never connected to the sound server"
+  sleep 1
 }
 
 # The program's mapped window, once it has one.
@@ -336,6 +360,62 @@ undocked_place_off_every_monitor_comes_inside_the_work_area)
   ((x >= 0 && y >= 0 && x + width <= 1920 && y + height <= 1080)) ||
     fail "the window is at $x $y, ${width}x${height}, outside the screen"
   close_and_expect_clean_exit "$window"
+  ;;
+hidden_start_draws_nothing_until_first_shown)
+  # The window of a start by hand, as the reference picture.
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  "$tool" still "$window" 2 20 || fail "the window keeps drawing while nothing on it changes"
+  import -window "$window" "$work/by_hand.png"
+  close_and_expect_clean_exit "$window"
+  # At logon: in the tray, with no window and no Vulkan loader or driver.
+  start_program --hidden
+  wait_until_started
+  [ -z "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true)" ] ||
+    fail "a window was shown at a start in the tray"
+  if maps_vulkan; then fail "Vulkan mapped before the window was shown: $(grep vulkan "/proc/$app_pid/maps" | head -n 3)"; fi
+  # The first show draws the whole window, as a start by hand does; two
+  # requests at once make one window.
+  start_again first &
+  first=$!
+  start_again second &
+  second=$!
+  wait "$first" || exit 1
+  wait "$second" || exit 1
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  maps_vulkan || fail "no Vulkan loader mapped once the window is drawn"
+  "$tool" still "$window" 2 20 || fail "the window keeps drawing while nothing on it changes"
+  [ "$(xdotool search --onlyvisible --name '^Oviquel$' | wc -l)" -eq 1 ] || fail "more than one window"
+  import -window "$window" "$work/first_shown.png"
+  count_differing_pixels by_hand first_shown
+  [ "$differing" = 0 ] || fail "first shown, the window differs from a start by hand in $differing pixels"
+  close_and_expect_clean_exit "$window"
+  [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+  ;;
+hidden_start_without_vulkan_driver_keeps_running)
+  export VK_ICD_FILENAMES=$work/no_such_icd.json
+  start_program --hidden
+  wait_until_started
+  # Each show tries again, says why it cannot draw, and hides the window.
+  for attempt in 1 2; do
+    start_again
+    wait_until sh -c "[ \$(grep -c '^GLFW: Vulkan Not Supported\$' '$work/out') -eq $attempt ]" ||
+      fail "show $attempt: standard output: $(cat "$work/out")"
+    wait_until sh -c "[ -z \"\$(xdotool search --onlyvisible --pid $app_pid 2>/dev/null)\" ]" ||
+      fail "show $attempt: the window stays shown with nothing to draw it"
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended after show $attempt"
+  done
+  kill -TERM "$app_pid"
+  wait_for_exit
+  [ "$status" -eq 0 ] || fail "exit status $status when ended from outside"
+  ;;
+help_names_the_hidden_start)
+  "$work/app/oviquel" --help >"$work/out" 2>"$work/err" || fail "--help ended with status $?"
+  grep -q -- '--hidden' "$work/out" || fail "--help: $(cat "$work/out")"
+  [ ! -s "$work/err" ] || fail "--help wrote to standard error: $(cat "$work/err")"
+  [ ! -e "$work/app/imgui.ini" ] || fail "--help started the program"
   ;;
 *)
   echo "unknown case: $case" >&2
