@@ -38,6 +38,29 @@ wait_until() {
   done
 }
 
+# A session bus of the case's own, from which no service is started on
+# demand: a desktop portal installed on the machine would otherwise be started
+# by the program's first call and hold the name the cases' portal needs.
+private_bus() {
+  cat >"$work/bus.conf" <<'EOF2'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF2
+  DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --config-file="$work/bus.conf" --fork \
+    --print-address=1 --print-pid=3 3>"$work/bus.pid")
+  export DBUS_SESSION_BUS_ADDRESS
+  pids+=("$(cat "$work/bus.pid")")
+}
+
 # The hotkeys' defaults on X11: Ctrl+Alt+F1 to F12 switch virtual terminals.
 next_playback=ctrl+shift+F11 next_recording=ctrl+shift+F7
 
@@ -167,6 +190,7 @@ started_in_the_tray_hotkeys_switch_announce_and_bring_the_window)
   wait_until grep -q libvulkan "/proc/${pids[-1]}/maps" || fail "shown, the window has nothing to draw with"
   ;;
 in_a_wayland_session_one_line_says_hotkeys_are_unavailable)
+  private_bus
   # The X server stays: what counts is that the session says it is Wayland's.
   export WAYLAND_DISPLAY=wayland-oviquel-test
   start_program
@@ -176,6 +200,7 @@ in_a_wayland_session_one_line_says_hotkeys_are_unavailable)
   ! "$grabber" held F11 control+shift || fail "the program took a combination all the same"
   ;;
 in_a_wayland_session_the_portals_shortcuts_switch)
+  private_bus
   export WAYLAND_DISPLAY=wayland-oviquel-test
   mkfifo "$work/activations"
   "$portal" <"$work/activations" >"$work/portal" &
