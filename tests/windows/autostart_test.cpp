@@ -137,28 +137,38 @@ TEST_F(Autostart, TheCheckboxFollowsTheValue) {
     EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
 }
 
+// StartAutostart with the stored flag; it has nothing to say in these cases.
+bool Start(bool stored) {
+    testing::internal::CaptureStdout();
+    const bool shown = StartAutostart(stored);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "stored " << stored;
+    return shown;
+}
+
 // At start a value that starts this executable is left as it is, whatever
 // was stored; a stored "on" writes one where there is none or it starts
 // another place, and anything else removes one for another place.
 TEST_F(Autostart, AtStartOnlyAWrongValueIsRewritten) {
-    const std::wstring withArguments = L"\"" + ExecutablePath() + L"\" --hidden";
-    testing::internal::CaptureStdout();
+    const std::wstring here = L"\"" + ExecutablePath() + L"\"";
+    const std::wstring withArguments = here + L" --hidden";
+    const std::wstring elsewhere = L"\"C:\\Old Place\\oviquel.exe\"";
     Store(withArguments);
-    EXPECT_TRUE(StartAutostart(true));
+    EXPECT_TRUE(Start(true));
     EXPECT_EQ(Read(valueName).data, withArguments);
-    EXPECT_TRUE(StartAutostart(false));
+    EXPECT_TRUE(Start(false));
     EXPECT_EQ(Read(valueName).data, withArguments);
 
-    Store(L"\"C:\\Old Place\\oviquel.exe\"");
-    EXPECT_TRUE(StartAutostart(true));
-    EXPECT_EQ(Read(valueName).data, L"\"" + ExecutablePath() + L"\"");
+    Store(elsewhere);
+    EXPECT_TRUE(Start(true));
+    EXPECT_EQ(Read(valueName).data, here);
 
-    Store(L"\"C:\\Old Place\\oviquel.exe\"");
-    EXPECT_FALSE(StartAutostart(false));
+    Store(elsewhere);
+    EXPECT_FALSE(Start(false));
     EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
-    EXPECT_FALSE(StartAutostart(false));
+    EXPECT_FALSE(Start(false));
     EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(Start(true));
+    EXPECT_EQ(Read(valueName).data, here);
 }
 
 // The entry takes UTF-8 paths; the value holds them in UTF-16, and reads
