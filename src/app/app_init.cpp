@@ -53,11 +53,12 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     // the tray.
     ApplyDockedStyle(drawData, appData, !appData.startHidden);
 
-    // 9. The autostart entry, in line with the flag; the checkbox then shows
-    // the entry as it is, and a settings file that says otherwise is
-    // corrected at the next save.
+    // 9. The autostart entry: written only where it is missing or wrong for
+    // the stored flag, never merely because the program started, so that the
+    // desktop's own switch holds. The checkbox then shows the entry as it is,
+    // and a settings file that says otherwise is corrected at the next save.
     const bool storedAutostart = appData.autostart;
-    appData.autostart = StartAutostart(appData.autostart, appData.autostartStored);
+    appData.autostart = StartAutostart(appData.autostart);
     if (appData.autostart != storedAutostart) MarkSettingsChanged(appData);
     // The tray menu shows the flags from here on.
     UpdateTrayMenu(appData);

@@ -1,5 +1,6 @@
 // The current user's autostart entry, written or deleted to match the flag,
 // and read back so that the checkbox shows what is there.
+// A missing entry when turning off is simply off: nothing failed.
 #include "desktop/autostart.h"
 
 #include <cstdio>
@@ -52,7 +53,10 @@ bool ChangeAutostart(bool wanted) {
     return registered;
 }
 
-bool StartAutostart(bool stored, bool wasStored) {
-    if (!wasStored && AutostartRegistered()) return true;
+bool StartAutostart(bool stored) {
+    // The desktop's own switch may have changed the entry since the last run;
+    // what it says is what the session will do, so it wins over the flag.
+    if (AutostartEntrySwitchedOff()) return false;
+    if (AutostartRegistered()) return true;
     return ChangeAutostart(stored);
 }

@@ -3,7 +3,8 @@
 // Brings the current user's autostart entry in line with enabled.
 void SetAutostart(bool enabled);
 
-// Whether the autostart entry exists and starts this executable.
+// Whether the autostart entry exists, is on and starts this executable
+// (with or without arguments).
 bool AutostartRegistered();
 
 // SetAutostart, then the entry as it now is: the result is what the checkbox
@@ -11,7 +12,11 @@ bool AutostartRegistered();
 // where.
 bool ChangeAutostart(bool wanted);
 
-// At start: the stored choice is carried out (and checked as above); with no
-// stored choice, an entry that already starts this executable is kept rather
-// than deleted. The result is the truth.
-bool StartAutostart(bool stored, bool wasStored);
+// At start, where nothing but the start itself asks for a change: an entry
+// that starts this executable is left as it is and shows on, one that the
+// desktop's own switch has turned off is left as it is and shows off,
+// whatever was stored. Otherwise the stored choice is carried out as by
+// ChangeAutostart: on writes the entry where there is none or it starts
+// another place (an executable that has moved), off removes one for another
+// place. The result is the truth.
+bool StartAutostart(bool stored);

@@ -6,7 +6,16 @@
 // HKEY_CURRENT_USER "SOFTWARE\Microsoft\Windows\CurrentVersion\Run".
 // Linux: the XDG autostart desktop entry "VireloTool.desktop" in
 // $XDG_CONFIG_HOME/autostart (~/.config/autostart when the variable is unset or
-// relative), whose Exec= runs exactly the path, with no arguments.
+// relative), shown as "Oviquel", whose Exec= runs exactly the path, with no
+// arguments.
+// Read back, an entry starts the program its command names first, whatever
+// arguments follow (a quoted path and arguments, as another version or tool
+// may write it).
+// The desktop may have its own switch for the entry: on Linux the session's
+// settings mark the user's copy Hidden=true (Xfce) or
+// X-GNOME-Autostart-enabled=false (GNOME); such an entry starts nothing.
+// Windows' own switch (Task Manager's Startup tab) is kept apart from the Run
+// value and is not read: there an entry is never switched off.
 //
 // Failures come back as a code for the caller's failure line: the registry
 // status on Windows; on Linux the same numbers for the same failures, as the
@@ -33,10 +42,11 @@ class AutostartEntry {
     // folder, for this user only). 0 or the failure's code.
     uint32_t Open();
     // After a successful Open(): makes the entry start program, replacing
-    // the one there. 0 or the failure's code; on failure nothing is changed.
+    // the one there (one switched off included: it is then on). 0 or the
+    // failure's code; on failure nothing is changed.
     uint32_t Write(const std::string& program);
-    // After a successful Open(): removes the entry. A missing entry is a
-    // failure (code 2).
+    // After a successful Open(): removes the entry. None there is already
+    // removed: 0.
     uint32_t Remove();
 
   private:
@@ -45,9 +55,13 @@ class AutostartEntry {
 };
 
 // The program the entry starts, as a session would start it; none without
-// an entry (and on Linux for one marked Hidden, or with no Exec=). Creates
+// an entry, for one switched off, or (Linux) one with no Exec=. Creates
 // nothing.
 std::optional<std::string> ReadAutostartEntry();
+
+// Whether there is an entry that the desktop's own switch has turned off.
+// Creates nothing.
+bool AutostartEntrySwitchedOff();
 
 // Where the entry is, in words for a failure line: the value's full name on
 // Windows, the desktop entry's path on Linux.

@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
         if (command == "tick" || command == "untick") {
             ticked = ChangeAutostart(command == "tick");
         } else if (command == "start-on" || command == "start-off") {
-            ticked = StartAutostart(command == "start-on", true);
+            ticked = StartAutostart(command == "start-on");
         } else if (command == "start-unstored") {
-            ticked = StartAutostart(false, false);
+            ticked = StartAutostart(false);  // as the settings say without the key
         } else {
             return 2;
         }

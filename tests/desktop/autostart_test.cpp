@@ -231,7 +231,7 @@ TEST_F(Autostart, StartingFromANewPlaceRewritesTheEntry) {
     EXPECT_EQ(Neighbours(), neighbours);
 }
 
-TEST_F(Autostart, TurningOffRemovesTheEntryAndOffWithoutOneReportsIt) {
+TEST_F(Autostart, TurningOffRemovesTheEntryAndOffWithoutOneIsQuiet) {
     const fs::path program = Place(root / "bin/oviquel");
     ASSERT_EQ(Probe(program, "on").out, "");
     ASSERT_TRUE(fs::exists(entry));
@@ -239,9 +239,10 @@ TEST_F(Autostart, TurningOffRemovesTheEntryAndOffWithoutOneReportsIt) {
     EXPECT_EQ(Probe(program, "off").out, "");
     EXPECT_FALSE(fs::exists(entry));
 
+    // Nothing to remove: as wanted, so nothing failed.
     const Outcome again = Probe(program, "off");
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.out, "Failed to delete autostart key: 2\n");
+    EXPECT_EQ(again.out, "");
     EXPECT_EQ(Contents(folder), neighbours);
 }
 
@@ -298,15 +299,43 @@ TEST_F(Autostart, TickingAndUntickingShowTheEntry) {
     EXPECT_FALSE(fs::exists(entry));
 }
 
+TEST_F(Autostart, TickingOverAnEntryTheDesktopSwitchedOffSwitchesItOn) {
+    const fs::path program = Place(root / "bin/oviquel");
+    ASSERT_EQ(Probe(program, "on").out, "");
+    const std::string written = ReadFile(entry);
+    std::ofstream(entry, std::ios::app) << "Hidden=true\n";
+    const Outcome tick = Probe(program, "tick");
+    EXPECT_EQ(tick.out, "");
+    EXPECT_EQ(tick.err, "ticked");
+    EXPECT_EQ(ReadFile(entry), written);
+}
+
+// What the user's autostart folder holds before a start.
+enum class Found {
+    nothing,
+    here,           // as the program writes it for this executable
+    hereReenabled,  // the same, switched off and on again by Xfce (Hidden=false)
+    hereWithArguments,
+    hereHidden,  // switched off by Xfce's session settings
+    hereGnomeDisabled,
+    elsewhere,
+};
+
+// And what is there after it.
+enum class Left {
+    asItWas,
+    nothing,
+    written,  // the entry the program writes for this executable
+};
+
 // At start, what the checkbox shows and what is left of the entry, for each
 // stored choice and each entry found.
 struct StartCase {
     const char* name;
     const char* command;
-    const char* entryStarts;  // "here", "elsewhere", or "" for no entry
+    Found found;
     const char* shown;
-    bool entryStartsHere;  // afterwards
-    const char* out;
+    Left left;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) {
@@ -315,41 +344,90 @@ void PrintTo(const StartCase& c, std::ostream* out) {
 
 class AtStart : public Autostart, public ::testing::WithParamInterface<StartCase> {};
 
-TEST_P(AtStart, TheCheckboxShowsTheEntry) {
+TEST_P(AtStart, TheCheckboxShowsTheEntryAndOnlyAWrongOneIsRewritten) {
     const fs::path program = Place(root / "bin/oviquel");
-    const std::string starts = GetParam().entryStarts;
-    if (starts == "here") {
-        ASSERT_EQ(Probe(program, "on").out, "");
+    ASSERT_EQ(Probe(program, "on").out, "");
+    const std::string written = ReadFile(entry);
+    switch (GetParam().found) {
+        case Found::nothing:
+            fs::remove(entry);
+            break;
+        case Found::here:
+            break;
+        case Found::hereReenabled:
+            std::ofstream(entry, std::ios::app) << "Hidden=false\n";
+            break;
+        case Found::hereWithArguments:
+            std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Oviquel\nExec=\""
+                                 << program.string() << "\" --hidden\n";
+            break;
+        case Found::hereHidden:
+            std::ofstream(entry, std::ios::app) << "Hidden=true\n";
+            break;
+        case Found::hereGnomeDisabled:
+            std::ofstream(entry, std::ios::app) << "X-GNOME-Autostart-enabled=false\n";
+            break;
+        case Found::elsewhere:
+            std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=VireloTool\n"
+                                    "Exec=/old/place/oviquel\n";
+            break;
     }
-    if (starts == "elsewhere") {
-        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=VireloTool\n"
-                                "Exec=/old/place/oviquel\n";
-    }
+    const bool existed = fs::exists(entry);
+    const std::string before = existed ? ReadFile(entry) : "";
+
     const Outcome start = Probe(program, GetParam().command);
     EXPECT_EQ(start.status, 0);
     EXPECT_EQ(start.err, GetParam().shown);
-    EXPECT_EQ(start.out, GetParam().out);
-    const bool startsHere = fs::exists(entry) && ReadFile(entry).find("Exec=\"" + program.string() +
-                                                                      "\"\n") != std::string::npos;
-    EXPECT_EQ(startsHere, GetParam().entryStartsHere);
-    if (!GetParam().entryStartsHere) {
-        EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(start.out, "");
+    switch (GetParam().left) {
+        case Left::asItWas:
+            EXPECT_EQ(fs::exists(entry), existed);
+            if (existed) {
+                EXPECT_EQ(ReadFile(entry), before);
+            }
+            break;
+        case Left::nothing:
+            EXPECT_FALSE(fs::exists(entry));
+            break;
+        case Left::written:
+            EXPECT_EQ(ReadFile(entry), written);
+            break;
     }
     EXPECT_EQ(Neighbours(), neighbours);
 }
 
+// The entry is what the session will do, and the desktop's own switch may
+// have changed it since the last run: one that starts this executable stays
+// as it is and shows on, one switched off stays off, whatever was stored.
+// Only a stored "on" writes an entry, where there is none or it starts
+// another place; an entry for another place goes otherwise.
 INSTANTIATE_TEST_SUITE_P(
     Choices, AtStart,
     ::testing::Values(
-        StartCase{"UnstoredKeepsAnEntryForThisExecutable", "start-unstored", "here", "ticked", true,
-                  ""},
-        StartCase{"UnstoredRemovesAnEntryForAnotherPlace", "start-unstored", "elsewhere",
-                  "unticked", false, ""},
-        StartCase{"UnstoredWithoutEntry", "start-unstored", "", "unticked", false,
-                  "Failed to delete autostart key: 2\n"},
-        StartCase{"StoredOffRemovesTheEntry", "start-off", "here", "unticked", false, ""},
-        StartCase{"StoredOnWritesIt", "start-on", "", "ticked", true, ""},
-        StartCase{"StoredOnPointsAnOldEntryHere", "start-on", "elsewhere", "ticked", true, ""}),
+        StartCase{"UnstoredKeepsAnEntryForThisExecutable", "start-unstored", Found::here, "ticked",
+                  Left::asItWas},
+        StartCase{"UnstoredRemovesAnEntryForAnotherPlace", "start-unstored", Found::elsewhere,
+                  "unticked", Left::nothing},
+        StartCase{"UnstoredWithoutEntry", "start-unstored", Found::nothing, "unticked",
+                  Left::nothing},
+        StartCase{"UnstoredLeavesASwitchedOffEntry", "start-unstored", Found::hereHidden,
+                  "unticked", Left::asItWas},
+        StartCase{"StoredOffWithoutEntry", "start-off", Found::nothing, "unticked", Left::nothing},
+        StartCase{"StoredOffKeepsAnEntrySwitchedOnAgain", "start-off", Found::hereReenabled,
+                  "ticked", Left::asItWas},
+        StartCase{"StoredOffRemovesAnEntryForAnotherPlace", "start-off", Found::elsewhere,
+                  "unticked", Left::nothing},
+        StartCase{"StoredOnWritesIt", "start-on", Found::nothing, "ticked", Left::written},
+        StartCase{"StoredOnPointsAnOldEntryHere", "start-on", Found::elsewhere, "ticked",
+                  Left::written},
+        StartCase{"StoredOnLeavesARightEntryAsItIs", "start-on", Found::hereReenabled, "ticked",
+                  Left::asItWas},
+        StartCase{"StoredOnLeavesAnEntryWithArgumentsAsItIs", "start-on", Found::hereWithArguments,
+                  "ticked", Left::asItWas},
+        StartCase{"StoredOnLeavesAHiddenEntryOff", "start-on", Found::hereHidden, "unticked",
+                  Left::asItWas},
+        StartCase{"StoredOnLeavesAGnomeDisabledEntryOff", "start-on", Found::hereGnomeDisabled,
+                  "unticked", Left::asItWas}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -263,11 +263,29 @@ without_settings_autostart_is_turned_off)
   # The section, but for where the window stood.
   [ "$(application_section)" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=0\nshowDisabledDevices=0\n')" ] ||
     fail "settings section: $(application_section)"
-  # With nothing left to delete, each start says so.
+  # With nothing left to delete, nothing failed: nothing is said.
   start_program
   window=$(wait_for_window)
   close_and_expect_clean_exit "$window"
-  grep -qx "Failed to delete autostart key: 2" "$work/out" || fail "no line about the missing entry"
+  if grep -q "autostart" "$work/out"; then fail "autostart: $(grep autostart "$work/out")"; fi
+  [ ! -e "$entry" ] || fail "an autostart entry was written"
+  ;;
+desktop_switched_off_autostart_stays_off)
+  # Stored on, but the session's settings have switched the entry off since.
+  export XDG_CONFIG_HOME=$work/config
+  entry=$XDG_CONFIG_HOME/autostart/VireloTool.desktop
+  mkdir -p "$(dirname "$entry")"
+  printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\n\n' >"$work/app/imgui.ini"
+  printf '[Desktop Entry]\nType=Application\nName=Oviquel\nExec="%s"\nHidden=true\n' "$work/app/oviquel" >"$entry"
+  cp "$entry" "$work/entry.before"
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  close_and_expect_clean_exit "$window"
+  cmp -s "$entry" "$work/entry.before" || fail "the entry was rewritten: $(cat "$entry")"
+  if grep -q "autostart" "$work/out"; then fail "autostart: $(grep autostart "$work/out")"; fi
+  [ "$(tail -n 5 "$work/app/imgui.ini")" = "$(printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=0\nshowDisabledDevices=0\n')" ] ||
+    fail "settings section: $(tail -n 5 "$work/app/imgui.ini")"
   ;;
 still_window_draws_only_what_changes)
   start_program

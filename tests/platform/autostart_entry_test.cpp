@@ -127,7 +127,7 @@ TEST_F(AutostartFolder, TheEntryRunsThePathWithItsQuotingAndStringEscapes) {
     EXPECT_EQ(ReadFile(entry),
               "[Desktop Entry]\n"
               "Type=Application\n"
-              "Name=VireloTool\n"
+              "Name=Oviquel\n"
               "Exec=\"/opt/a b/x\\\\\"y\\\\$z\\\\`w\\\\\\\\v\\tu\"\n"
               "X-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(Mode(entry), 0644u);
@@ -154,7 +154,7 @@ TEST_F(AutostartFolder, WritingAgainReplacesTheEntryAndLeavesNothingElse) {
     EXPECT_EQ(Mode(entry), 0644u);
 }
 
-TEST_F(AutostartFolder, RemovingTakesOnlyTheEntryAndAMissingOneIsCode2) {
+TEST_F(AutostartFolder, RemovingTakesOnlyTheEntryAndAMissingOneIsAlreadyRemoved) {
     AddNeighbour();
     const auto neighbours = Contents(folder);
     ASSERT_EQ(Write("/opt/oviquel"), 0u);
@@ -163,7 +163,7 @@ TEST_F(AutostartFolder, RemovingTakesOnlyTheEntryAndAMissingOneIsCode2) {
     EXPECT_EQ(place.Remove(), 0u);
     EXPECT_EQ(Contents(folder), neighbours);
     EXPECT_EQ(ReadAutostartEntry(), std::nullopt);
-    EXPECT_EQ(place.Remove(), 2u);
+    EXPECT_EQ(place.Remove(), 0u);
     EXPECT_EQ(Contents(folder), neighbours);
 }
 
@@ -203,6 +203,7 @@ struct ForeignEntry {
     const char* name;
     const char* text;
     std::optional<std::string> program;
+    bool switchedOff;  // by the desktop's own switch
 };
 
 void PrintTo(const ForeignEntry& c, std::ostream* out) {
@@ -216,24 +217,58 @@ TEST_P(ForeignEntries, ReadAsALauncherWouldRunThem) {
     fs::create_directories(folder);
     std::ofstream(entry) << GetParam().text;
     EXPECT_EQ(ReadAutostartEntry(), GetParam().program);
+    EXPECT_EQ(AutostartEntrySwitchedOff(), GetParam().switchedOff);
 }
 
+// Xfce's session settings switch an entry off with Hidden=true in the
+// user's copy and on again with Hidden=false; GNOME's with
+// X-GNOME-Autostart-enabled. Blanks around '=' are not part of key or value.
 INSTANTIATE_TEST_SUITE_P(
     Entries, ForeignEntries,
     ::testing::Values(
         ForeignEntry{"BareWithArguments",
-                     "[Desktop Entry]\nType=Application\nExec=/old/place --hidden\n", "/old/place"},
+                     "[Desktop Entry]\nType=Application\nExec=/old/place --hidden\n", "/old/place",
+                     false},
         ForeignEntry{"QuotedWithArguments", "[Desktop Entry]\nExec=\"/old/a b\" --hidden\n",
-                     "/old/a b"},
-        ForeignEntry{"Hidden", "[Desktop Entry]\nExec=/opt/oviquel\nHidden=true\n", std::nullopt},
-        ForeignEntry{"NoExec", "[Desktop Entry]\nType=Application\n", std::nullopt},
+                     "/old/a b", false},
+        ForeignEntry{"Hidden", "[Desktop Entry]\nExec=/opt/oviquel\nHidden=true\n", std::nullopt,
+                     true},
+        ForeignEntry{"HiddenBeforeExec", "[Desktop Entry]\nHidden=true\nExec=/opt/oviquel\n",
+                     std::nullopt, true},
+        ForeignEntry{"HiddenWithBlanks", "[Desktop Entry]\nExec = /opt/oviquel\nHidden = true\n",
+                     std::nullopt, true},
+        ForeignEntry{"HiddenFalse", "[Desktop Entry]\nExec=/opt/oviquel\nHidden=false\n",
+                     "/opt/oviquel", false},
+        ForeignEntry{"HiddenWithoutExec", "[Desktop Entry]\nType=Application\nHidden=true\n",
+                     std::nullopt, true},
+        ForeignEntry{"HiddenInAnotherGroup",
+                     "[Desktop Entry]\nExec=/opt/oviquel\n[Desktop Action x]\nHidden=true\n",
+                     "/opt/oviquel", false},
+        ForeignEntry{"GnomeDisabled",
+                     "[Desktop Entry]\nExec=/opt/oviquel\nX-GNOME-Autostart-enabled=false\n",
+                     std::nullopt, true},
+        ForeignEntry{"GnomeEnabled",
+                     "[Desktop Entry]\nExec=/opt/oviquel\nX-GNOME-Autostart-enabled=true\n",
+                     "/opt/oviquel", false},
+        ForeignEntry{"CommentedOut", "[Desktop Entry]\nExec=/opt/oviquel\n# Hidden=true\n",
+                     "/opt/oviquel", false},
+        ForeignEntry{"NoExec", "[Desktop Entry]\nType=Application\n", std::nullopt, false},
         ForeignEntry{"ExecOfAnotherGroup",
                      "[Desktop Entry]\nType=Application\n[Desktop Action x]\nExec=/opt/x\n",
-                     std::nullopt}),
+                     std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AutostartFolder, WritingOverASwitchedOffEntrySwitchesItOn) {
+    fs::create_directories(folder);
+    std::ofstream(entry) << "[Desktop Entry]\nExec=/opt/oviquel\nHidden=true\n";
+    ASSERT_EQ(Write("/opt/oviquel"), 0u);
+    EXPECT_FALSE(AutostartEntrySwitchedOff());
+    EXPECT_EQ(ReadAutostartEntry(), "/opt/oviquel");
+}
 
 TEST_F(AutostartFolder, ReadingWithoutAnEntryFindsNoneAndMakesNothing) {
     EXPECT_EQ(ReadAutostartEntry(), std::nullopt);
+    EXPECT_FALSE(AutostartEntrySwitchedOff());
     EXPECT_FALSE(fs::exists(root / "config"));
 }
 

@@ -94,16 +94,17 @@ TEST_F(Autostart, OnWritesTheQuotedPathAsAString) {
         << listed;
 }
 
-TEST_F(Autostart, OffRemovesTheValueAndASecondOffReportsItMissing) {
+TEST_F(Autostart, OffRemovesTheValueAndASecondOffIsQuiet) {
     SetAutostart(true);
     testing::internal::CaptureStdout();
     SetAutostart(false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
 
+    // Nothing to remove: as wanted, so nothing failed.
     testing::internal::CaptureStdout();
     SetAutostart(false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to delete autostart key: 2\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
 }
 
@@ -121,6 +122,11 @@ TEST_F(Autostart, RegisteredOnlyWhenTheValueStartsThisExecutable) {
     EXPECT_TRUE(AutostartRegistered());
     Store(ExecutablePath());  // bare, as another tool may have written it
     EXPECT_TRUE(AutostartRegistered());
+    // Arguments after the quoted path: still this executable.
+    Store(L"\"" + ExecutablePath() + L"\" --hidden");
+    EXPECT_TRUE(AutostartRegistered());
+    Store(L"\"C:\\Old Place\\oviquel.exe\" --hidden");
+    EXPECT_FALSE(AutostartRegistered());
 }
 
 TEST_F(Autostart, TheCheckboxFollowsTheValue) {
@@ -131,12 +137,38 @@ TEST_F(Autostart, TheCheckboxFollowsTheValue) {
     EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
 }
 
-TEST_F(Autostart, AtStartWithoutAStoredChoiceAValueForThisExecutableIsKept) {
-    Store(L"\"" + ExecutablePath() + L"\"");
-    EXPECT_TRUE(StartAutostart(false, false));
-    EXPECT_EQ(Read(valueName).data, L"\"" + ExecutablePath() + L"\"");
-    EXPECT_FALSE(StartAutostart(false, true));
+// StartAutostart with the stored flag; it has nothing to say in these cases.
+bool Start(bool stored) {
+    testing::internal::CaptureStdout();
+    const bool shown = StartAutostart(stored);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "stored " << stored;
+    return shown;
+}
+
+// At start a value that starts this executable is left as it is, whatever
+// was stored; a stored "on" writes one where there is none or it starts
+// another place, and anything else removes one for another place.
+TEST_F(Autostart, AtStartOnlyAWrongValueIsRewritten) {
+    const std::wstring here = L"\"" + ExecutablePath() + L"\"";
+    const std::wstring withArguments = here + L" --hidden";
+    const std::wstring elsewhere = L"\"C:\\Old Place\\oviquel.exe\"";
+    Store(withArguments);
+    EXPECT_TRUE(Start(true));
+    EXPECT_EQ(Read(valueName).data, withArguments);
+    EXPECT_TRUE(Start(false));
+    EXPECT_EQ(Read(valueName).data, withArguments);
+
+    Store(elsewhere);
+    EXPECT_TRUE(Start(true));
+    EXPECT_EQ(Read(valueName).data, here);
+
+    Store(elsewhere);
+    EXPECT_FALSE(Start(false));
     EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(Start(false));
+    EXPECT_EQ(Read(valueName).status, static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(Start(true));
+    EXPECT_EQ(Read(valueName).data, here);
 }
 
 // The entry takes UTF-8 paths; the value holds them in UTF-16, and reads
@@ -152,7 +184,7 @@ TEST_F(Autostart, APathBeyondAsciiIsStoredInUtf16AndReadsBackTheSame) {
     EXPECT_EQ(ReadAutostartEntry(), program);
     EXPECT_EQ(entry.Remove(), 0u);
     EXPECT_EQ(ReadAutostartEntry(), std::nullopt);
-    EXPECT_EQ(entry.Remove(), 2u);
+    EXPECT_EQ(entry.Remove(), 0u);
 }
 
 }  // namespace

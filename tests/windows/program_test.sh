@@ -80,12 +80,11 @@ close_and_expect_clean_exit() {
   [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
 }
 
-# Every standard output line is an expected one: the missing Run value, and
-# Wine's missing peak meter once per endpoint.
+# Every standard output line is an expected one: Wine's missing peak meter
+# once per endpoint.
 expect_only_known_lines() {
   local unexpected
-  unexpected=$(grep -v -x -e 'Failed to get audio meter interface: 80004002' \
-    -e 'Failed to delete autostart key: 2' "$work/out" || true)
+  unexpected=$(grep -v -x -e 'Failed to get audio meter interface: 80004002' "$work/out" || true)
   [ -z "$unexpected" ] || fail "unexpected output: $unexpected"
   if grep -q -e 'Glfw Error' -e '\[vulkan\] Error' "$work/err"; then fail "errors on stderr"; fi
 }
@@ -115,9 +114,8 @@ starts_shows_adds_the_tray_icon_and_closes_cleanly)
   close_and_expect_clean_exit
   wait_until "the tray icon is removed" eval '! tray_shown'
   expect_settings_written 0 0
+  # With autostart off and no Run value, nothing failed and nothing is said.
   expect_only_known_lines
-  [ "$(grep -c -x 'Failed to delete autostart key: 2' "$work/out")" -eq 1 ] ||
-    fail "the missing Run value was not reported once"
   ;;
 docked_starts_without_decorations)
   settings 1 0 >"$app/imgui.ini"

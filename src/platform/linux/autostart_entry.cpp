@@ -5,14 +5,19 @@
 //   ~/.config/autostart), made with mode 0700 where missing.
 // - Write: "VireloTool.desktop" in it, replaced in one step (temporary file,
 //   fsync, rename), mode 0644:
-//     [Desktop Entry] / Type=Application / Name=VireloTool /
+//     [Desktop Entry] / Type=Application / Name=Oviquel /
 //     Exec="<path>" / X-GNOME-Autostart-enabled=true
 //   The path is one quoted argument (\ before " ` $ \), then escaped as a
-//   key-file string (\\, \t, a leading \s).
-// - Remove: deletes that file.
+//   key-file string (\\, \t, a leading \s). The file keeps the name it has
+//   always had, so that an entry written by an earlier version is the same
+//   entry; Name is what the session's list of startup programs shows.
+// - Remove: deletes that file; none there is already removed.
 // - ReadAutostartEntry: the first word of the entry's Exec= in its
-//   [Desktop Entry] group, unquoted and unescaped; none for a Hidden=true
-//   entry, which the XDG rules count as deleted.
+//   [Desktop Entry] group, unquoted and unescaped (what follows it, such as
+//   arguments, does not matter); none for an entry switched off.
+// - AutostartEntrySwitchedOff: Hidden=true (the XDG rules count the entry as
+//   deleted; Xfce's session settings switch entries off so) or
+//   X-GNOME-Autostart-enabled=false (GNOME's switch) in that group.
 // Cannot hold, and refuses with 7b: a path that is relative, is not UTF-8,
 // holds a control character other than a tab, or holds '%' (the common
 // launchers load no entry whose path needs the "%%" escape). An empty path is
@@ -32,6 +37,7 @@
 namespace {
 
 constexpr const char* entryName = "VireloTool";
+constexpr const char* programName = "Oviquel";
 
 constexpr uint32_t fileNotFound = 2;
 constexpr uint32_t pathNotFound = 3;
@@ -170,7 +176,7 @@ std::string DesktopEntry(const std::string& program) {
                "[Desktop Entry]\n"
                "Type=Application\n"
                "Name=") +
-           KeyFileString(entryName) +
+           KeyFileString(programName) +
            "\n"
            "Exec=" +
            ExecValue(program) +
@@ -208,6 +214,60 @@ std::string ExecProgram(const std::string& exec) {
     return program;
 }
 
+// What the main group of an entry says, as far as the session's launcher
+// cares.
+struct MainGroup {
+    std::string program;  // empty without an Exec=
+    bool switchedOff = false;
+};
+
+// Blanks around a key or value are not part of it.
+std::string_view Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The key-file booleans: "true" and "1", "false" and "0".
+bool IsTrue(std::string_view value) {
+    return value == "true" || value == "1";
+}
+bool IsFalse(std::string_view value) {
+    return value == "false" || value == "0";
+}
+
+// None without a readable entry file.
+std::optional<MainGroup> ReadMainGroup() {
+    const std::string folder = Folder();
+    if (folder.empty()) return std::nullopt;
+    std::ifstream in(EntryPath(folder));
+    if (!in) return std::nullopt;
+    MainGroup group;
+    std::string line;
+    bool inMainGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inMainGroup || line.empty() || line[0] == '#' || equals == std::string::npos) {
+            continue;
+        }
+        const std::string_view key = Trimmed(std::string_view(line).substr(0, equals));
+        const std::string_view value = Trimmed(std::string_view(line).substr(equals + 1));
+        if (key == "Exec") {
+            group.program = ExecProgram(KeyFileText(std::string(value)));
+        } else if (key == "Hidden") {
+            group.switchedOff = group.switchedOff || IsTrue(value);
+        } else if (key == "X-GNOME-Autostart-enabled") {
+            group.switchedOff = group.switchedOff || IsFalse(value);
+        }
+    }
+    return group;
+}
+
 }  // namespace
 
 struct AutostartEntry::Place {
@@ -235,23 +295,19 @@ uint32_t AutostartEntry::Write(const std::string& program) {
 
 uint32_t AutostartEntry::Remove() {
     if (!place) return invalidParameter;
-    return unlink(EntryPath(place->folder).c_str()) == 0 ? 0 : FailureCode(errno);
+    if (unlink(EntryPath(place->folder).c_str()) == 0 || errno == ENOENT) return 0;
+    return FailureCode(errno);
 }
 
 std::optional<std::string> ReadAutostartEntry() {
-    const std::string folder = Folder();
-    if (folder.empty()) return std::nullopt;
-    std::ifstream in(EntryPath(folder));
-    std::string line, program;
-    bool inMainGroup = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '[') inMainGroup = line == "[Desktop Entry]";
-        if (!inMainGroup) continue;
-        if (line.rfind("Hidden=true", 0) == 0) return std::nullopt;
-        if (line.rfind("Exec=", 0) == 0) program = ExecProgram(KeyFileText(line.substr(5)));
-    }
-    if (program.empty()) return std::nullopt;
-    return program;
+    const std::optional<MainGroup> group = ReadMainGroup();
+    if (!group || group->switchedOff || group->program.empty()) return std::nullopt;
+    return group->program;
+}
+
+bool AutostartEntrySwitchedOff() {
+    const std::optional<MainGroup> group = ReadMainGroup();
+    return group && group->switchedOff;
 }
 
 std::string AutostartEntryLocation() {

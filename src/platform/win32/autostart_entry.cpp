@@ -4,10 +4,13 @@
 // Provides: AutostartEntry::Open (RegCreateKeyW on HKEY_CURRENT_USER and the
 // Run key, created if absent), Write (RegSetValueExW, REG_SZ, the quoted path
 // in UTF-16 with its terminator, (length + 3) × 2 bytes), Remove
-// (RegDeleteValueW, 2 when there is no value), the destructor (RegCloseKey).
-// Codes are the calls' statuses. ReadAutostartEntry: RegGetValueW as REG_SZ;
-// the program is the text inside one pair of quotes around the whole value,
-// or the whole value when it is bare (as another tool may have written it).
+// (RegDeleteValueW; its 2 for no value is the removal wanted, so 0), the
+// destructor (RegCloseKey). Codes are the calls' statuses.
+// ReadAutostartEntry: RegGetValueW as REG_SZ; the program is the text inside
+// the quotes that open the value, whatever follows them (arguments), or the
+// whole value when it is bare (as another tool may have written it: a bare
+// path may hold blanks, so nothing in it is taken for arguments).
+// AutostartEntrySwitchedOff: always false; Task Manager's switch is not read.
 #include "platform/autostart_entry.h"
 
 #include <windows.h>
@@ -47,7 +50,8 @@ uint32_t AutostartEntry::Write(const std::string& program) {
 
 uint32_t AutostartEntry::Remove() {
     if (!place) return ERROR_INVALID_HANDLE;
-    return static_cast<uint32_t>(RegDeleteValueW(place->key, valueName));
+    const LSTATUS deleted = RegDeleteValueW(place->key, valueName);
+    return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : static_cast<uint32_t>(deleted);
 }
 
 std::optional<std::string> ReadAutostartEntry() {
@@ -58,10 +62,15 @@ std::optional<std::string> ReadAutostartEntry() {
         return std::nullopt;
     }
     std::wstring_view command(stored);
-    if (command.size() >= 2 && command.front() == L'"' && command.back() == L'"') {
-        command = command.substr(1, command.size() - 2);
+    if (!command.empty() && command.front() == L'"') {
+        const size_t closing = command.find(L'"', 1);
+        if (closing != std::wstring_view::npos) command = command.substr(1, closing - 1);
     }
     return Utf8FromWideText(command);
+}
+
+bool AutostartEntrySwitchedOff() {
+    return false;
 }
 
 std::string AutostartEntryLocation() {
