@@ -253,4 +253,45 @@ TEST_F(Keys, EscapePutsTheWindowAwayOnceNothingElseTakesIt) {
     EXPECT_EQ(windowCalls, 1);  // glfwIconifyWindow
 }
 
+// ImGui's implicit window takes whatever is drawn outside the program's own
+// windows: it must never show (an empty panel at (60, 60), a line in the gap
+// between the tables), come to the front, or be stored in the settings file.
+TEST(ImplicitWindow, IsNeverDrawnFocusedByAClickInTheGapOrStored) {
+    InterfaceScene scene;
+    scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(eCapture, microphone, L"Microphone");
+    scene.Refresh();
+    scene.ui.Settle();
+    const auto implicitShown = [] {
+        const ImGuiWindow* implicit = ImGui::FindWindowByName("Debug##Default");
+        return implicit != nullptr && implicit->Active;
+    };
+    EXPECT_FALSE(implicitShown());
+
+    const ImGuiWindow* playback = InterfaceScene::Window(playbackWindow);
+    const ImGuiWindow* recording = InterfaceScene::Window(recordingWindow);
+    ASSERT_LT(playback->Rect().Max.y, recording->Rect().Min.y);
+    scene.ui.Click(ImVec2(300, (playback->Rect().Max.y + recording->Rect().Min.y) / 2));
+    scene.ui.Settle();
+    EXPECT_FALSE(implicitShown());
+    const ImGuiWindow* front = ImGui::GetCurrentContext()->Windows.back();
+    EXPECT_NE(std::string(front->Name), "Debug##Default");
+
+    size_t size = 0;
+    const std::string saved = ImGui::SaveIniSettingsToMemory(&size);
+    EXPECT_EQ(saved.find("Debug"), std::string::npos) << saved;
+}
+
+// Stored by an earlier run, it is dropped rather than kept and written again.
+TEST(ImplicitWindow, AnEntryOfAnEarlierRunIsNotWrittenBack) {
+    InterfaceScene scene;
+    const std::string earlier =
+        "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n";
+    ImGui::LoadIniSettingsFromMemory(earlier.c_str(), earlier.size());
+    scene.ui.Settle();
+    size_t size = 0;
+    const std::string saved = ImGui::SaveIniSettingsToMemory(&size);
+    EXPECT_EQ(saved.find("Debug"), std::string::npos) << saved;
+}
+
 }  // namespace
