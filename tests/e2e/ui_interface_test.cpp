@@ -416,6 +416,13 @@ TEST_F(Interface, WheelOverASliderStepsThatSinksVolume) {
         << SinkVolume("ovq_sink_3");
     EXPECT_EQ(SinkVolume("ovq_sink_1"), 100);
     EXPECT_EQ(SinkVolume("ovq_sink_2"), 100);
+
+    // A boost made elsewhere is stepped from, not cut to the slider's 100 %.
+    RunCommand("pactl set-sink-volume ovq_sink_3 150%");
+    ASSERT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 150; }));
+    program->Wheel(false);
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 148; }))
+        << SinkVolume("ovq_sink_3");
 }
 
 TEST_F(Interface, TabAndSpaceMakeASinkTheDefault) {

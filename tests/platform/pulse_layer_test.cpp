@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "platform/volume_range.h"
 #include "pulse_test_support.h"
 
 namespace {
@@ -264,7 +265,12 @@ TEST_P(PulseDirectionTest, VolumeScalarIsTheServersVolumeOverNorm) {
                std::abs(channels[1] - 26214) <= 2;
     })) << Shell(get);
 
-    for (float invalid : {-0.1f, 1.5f, std::nanf("")}) {
+    // Past 100 % as far as the desktop's mixers go, no further.
+    ASSERT_EQ(volume->SetMasterVolumeLevelScalar(1.48f, nullptr), S_OK);
+    EXPECT_TRUE(Eventually([&] { return Shell(get).find(" 148% ") != std::string::npos; }))
+        << Shell(get);
+    ASSERT_EQ(volume->SetMasterVolumeLevelScalar(VolumeCeiling(), nullptr), S_OK);
+    for (float invalid : {-0.1f, VolumeCeiling() + 0.01f, std::nanf("")}) {
         EXPECT_EQ(volume->SetMasterVolumeLevelScalar(invalid, nullptr), E_INVALIDARG) << invalid;
     }
 }

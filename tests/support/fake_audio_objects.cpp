@@ -6,6 +6,8 @@
 
 #include <cwchar>
 
+#include "platform/volume_range.h"
+
 namespace {
 
 int FlowIndex(EDataFlow flow) {
@@ -94,7 +96,7 @@ class FakeVolume final : public FakeObject<IAudioEndpointVolume> {
         std::lock_guard<std::mutex> guard(state->mutex);
         state->volumeWrites.push_back({endpoint->id, level, context == nullptr});
         if (FAILED(endpoint->faults.writeVolume)) return endpoint->faults.writeVolume;
-        if (!(level >= 0.0f && level <= 1.0f)) return E_INVALIDARG;
+        if (!(level >= 0.0f && level <= VolumeCeiling())) return E_INVALIDARG;
         endpoint->volume = level;
         return S_OK;
     }

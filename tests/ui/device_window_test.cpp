@@ -505,7 +505,11 @@ INSTANTIATE_TEST_SUITE_P(
                     WheelCase{"UpAtTheTop", 1.0f, 1, false, std::nullopt},
                     WheelCase{"DownAtTheBottom", 0.0f, -1, false, std::nullopt},
                     WheelCase{"UpWhenBoosted", 1.5f, 1, false, std::nullopt},
-                    WheelCase{"DownWhenBoosted", 1.5f, -1, false, 0.98f}),
+                    // From the real level, so that a step keeps the boost.
+                    WheelCase{"DownWhenBoosted", 1.5f, -1, false, 1.48f},
+                    WheelCase{"DownWithShiftWhenBoosted", 1.5f, -1, true, 1.4f},
+                    WheelCase{"DownWhenALittleBoosted", 1.2f, -1, false, 1.18f},
+                    WheelCase{"DownBelowFull", 1.01f, -1, false, 0.99f}),
     [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
 
 TEST_F(DeviceWindow, BoostedSliderIsFullMarkedAndAClickInPlaceWritesNothing) {

@@ -15,6 +15,7 @@
 #include "platform/linux/process.h"
 #include "platform/linux/pulse/endpoint_state.h"
 #include "platform/linux/pulse/loop_lock.h"
+#include "platform/volume_range.h"
 
 namespace {
 
@@ -701,7 +702,7 @@ HRESULT PulseServer::SetDefault(const std::wstring& id) {
 }
 
 HRESULT PulseServer::SetVolume(Endpoint& endpoint, float level) {
-    if (!(level >= 0.0f && level <= 1.0f)) return E_INVALIDARG;  // NaN too
+    if (!(level >= 0.0f && level <= VolumeCeiling())) return E_INVALIDARG;  // NaN too
     if (!endpoint.readable.load(std::memory_order_acquire)) return AUDCLNT_E_DEVICE_INVALIDATED;
     LoopLock loopLock(loop);
     if (!ContextReady()) return AUDCLNT_E_SERVICE_NOT_RUNNING;
