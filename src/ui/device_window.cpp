@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include <imgui_internal.h>  // RenderTextEllipsis, RenderTextClipped
 
@@ -15,6 +17,7 @@
 
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
+#include "platform/volume_range.h"
 #include "ui/hotkeys_editor.h"
 #include "ui/icons.h"
 #include "ui/interface_scale.h"
@@ -175,6 +178,24 @@ float WheelStep() {
     return io.MouseWheel * (io.KeyShift ? wheelFastStep : wheelStep);
 }
 
+// What was typed into the slider's text field (Enter on the focused slider,
+// or Ctrl+click), read as a percentage; nothing when it reads as none.
+std::optional<float> TypedLevel(ImGuiID id) {
+    const ImGuiInputTextState& state = ImGui::GetCurrentContext()->InputTextState;
+    if (state.ID != id || state.TextW.Size == 0) return std::nullopt;
+    char text[32] = {};
+    ImTextStrToUtf8(text, sizeof(text), state.TextW.Data, state.TextW.Data + state.CurLenW);
+    char* end = nullptr;
+    const float percent = std::strtof(text, &end);
+    if (end == text || !std::isfinite(percent)) return std::nullopt;
+    return std::clamp(percent / 100.0f, 0.0f, VolumeCeiling());
+}
+
+bool EnterPressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
 // The slider being dragged holds its own level and the last one it wrote.
 // The level read back is the server's rounding of what was written (or, for
 // a moment, the echo of an earlier write), so against it the slider would
@@ -199,8 +220,26 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
     const ImGuiID id = ImGui::GetID("");
     const bool dragging = activeDrag.id == id && ImGui::GetActiveID() == id;
     float value = dragging ? activeDrag.level : shown;
+    // In percent, so that a typed value is one; the slider's own text is
+    // shown only in its text field, the percentage is drawn below.
+    float percent = value * 100.0f;
+    const bool wasTyping = ImGui::TempInputIsActive(id);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
-    ImGui::SliderFloat("", &value, 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
+    if (!wasTyping) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    ImGui::SliderFloat("", &percent, 0.0f, 100.0f, "%.0f", ImGuiSliderFlags_AlwaysClamp);
+    if (!wasTyping) ImGui::PopStyleColor();
+    // What is typed is applied on Enter only; Escape, or the focus going
+    // elsewhere, leaves the level as it was.
+    const bool typing = ImGui::TempInputIsActive(id);
+    if (typing || wasTyping) {
+        if (!typing && EnterPressed()) {
+            if (const std::optional<float> typed = TypedLevel(id)) WriteVolume(device, *typed);
+        }
+        ImGui::PopStyleColor();
+        ImGui::PopID();
+        return;
+    }
+    if (percent != value * 100.0f) value = percent / 100.0f;
     // What the server was last told, as far as this slider knows.
     float written = dragging ? activeDrag.written : shown;
     if (ImGui::IsItemActive()) {

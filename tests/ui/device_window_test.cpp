@@ -9,6 +9,7 @@
 
 #include "audio_scene.h"
 #include "headless_ui.h"
+#include "platform/volume_range.h"
 
 namespace {
 
@@ -382,23 +383,56 @@ TEST_F(DeviceWindow, HeldSliderWritesNothingWhileTheEndpointReadsBackARoundedLev
     EXPECT_GT(writes[1].level, 0.5f);
 }
 
-TEST_F(DeviceWindow, TypedVolumeIsClampedIntoRange) {
+// Ctrl+click (or Enter on the focused slider) opens the slider's text field.
+// What is typed there is a percentage, boosted where the system allows it,
+// and it is applied on Enter only: Escape leaves the level as it was.
+struct TypedCase {
+    const char* name;
+    const char* typed;
+    ImGuiKey ending;  // ImGuiKey_COUNT: none yet
+    std::optional<float> written;
+};
+
+class TypedVolume : public DeviceWindow, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedVolume, IsAPercentageAppliedOnEnter) {
+    const TypedCase& c = GetParam();
     scene.Add(eRender, speakers, L"Speakers");
     scene.system.SetVolume(speakers, 0.3f);
     Show();
     const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
 
     ImGuiIO& io = ImGui::GetIO();
-    io.KeyCtrl = true;  // Ctrl+click turns the slider into a text field
+    io.KeyCtrl = true;
     ui.Click(slider.GetCenter());
     io.KeyCtrl = false;
-    io.AddInputCharactersUTF8("5");
+    io.AddInputCharactersUTF8(c.typed);
     ui.Frame();
+    ui.Frame();
+    if (c.ending != ImGuiKey_COUNT) ui.PressKey(c.ending);
+    ui.Settle();
 
     const std::vector<VolumeWrite> writes = scene.system.VolumeWrites();
-    ASSERT_FALSE(writes.empty());
-    EXPECT_EQ(writes.back().level, 1.0f);
+    if (!c.written) {
+        EXPECT_TRUE(writes.empty()) << writes.front().level;
+        EXPECT_EQ(scene.system.Volume(speakers), 0.3f);
+        return;
+    }
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_NEAR(writes[0].level, *c.written, 1e-6f);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , TypedVolume,
+    testing::Values(TypedCase{"Percent", "33", ImGuiKey_Enter, 0.33f},
+                    TypedCase{"WithPercentSign", "7%", ImGuiKey_Enter, 0.07f},
+                    TypedCase{"NothingBeforeEnter", "7", ImGuiKey_COUNT, std::nullopt},
+                    TypedCase{"EscapeKeepsTheLevel", "7", ImGuiKey_Escape, std::nullopt},
+                    TypedCase{"BoostedWhereAllowed", "120", ImGuiKey_Enter,
+                              std::min(1.2f, VolumeCeiling())},
+                    TypedCase{"ClampedToTheCeiling", "900", ImGuiKey_Enter, VolumeCeiling()},
+                    TypedCase{"ClampedToZero", "-5", ImGuiKey_Enter, 0.0f}),
+    [](const testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
 
 struct MuteCase {
     const char* name;
