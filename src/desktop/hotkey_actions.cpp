@@ -9,10 +9,14 @@
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 #include "platform/notifications.h"
+#include "window/window_events.h"
 
 namespace {
 
 void OnHotkey(int id, void* user) {
+    // The grab took the combination's keys from the focused window, which
+    // may never see their releases.
+    WindowEvents::LetGoOfKeys();
     if (id < 0 || id >= hotkeyActionCount) return;
     RunHotkeyAction(static_cast<HotkeyAction>(id), *static_cast<ApplicationData*>(user));
 }

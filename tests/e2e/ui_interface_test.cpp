@@ -65,9 +65,12 @@ struct Replica {
                                         : scene.audio.recordingDevices;
     }
     ImGuiID TableId(const char* window) const { return HeadlessUi::Id(window, {"DeviceTable"}); }
-    ImRect Slider(const char* window, size_t row) {
+    ImGuiID SliderId(const char* window, size_t row) const {
         const ImGuiID pushed = HeadlessUi::PointerId(TableId(window), List(window)[row].device);
-        return scene.ui.Locate(window, HeadlessUi::Id(pushed, ""));
+        return HeadlessUi::Id(pushed, "");
+    }
+    ImRect Slider(const char* window, size_t row) {
+        return scene.ui.Locate(window, SliderId(window, row));
     }
     ImGuiID ConsoleButtonId(const char* window, size_t row) const {
         const std::string idText = "bn_d_" + ToUtf8(List(window)[row].id);
@@ -249,6 +252,35 @@ class Interface : public testing::Test {
             n - 1);
     }
 
+    // Gives the window the focus and presses Tab until the replica, laid out
+    // with the server's default, has the slider of the Playback row focused;
+    // false when it never does or a Tab showed nothing.
+    bool TabToSlider(Replica& replica, size_t row) {
+        program->MoveAway();
+        const std::vector<size_t> match =
+            MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
+        const size_t defaultRow = RowOf(match, std::stoul(defaultSink.substr(9)) - 1);
+        if (defaultRow >= match.size()) return false;
+        const std::wstring defaultId = replica.List(playbackWindow)[defaultRow].id;
+        replica.scene.system.SetDefault(eRender, eConsole, defaultId);
+        replica.scene.system.SetDefault(eRender, eCommunications, defaultId);
+        replica.scene.Refresh();
+        // The refresh made new records, and the slider's identity with them.
+        const int tabs = replica.TabsTo(replica.SliderId(playbackWindow, row));
+        if (tabs <= 0) return false;
+        program->Activate();
+        for (int i = 0; i < tabs; ++i) {
+            const Image before = program->Screenshot();
+            const ImRect whole(0, 0, 600, replica.Height());
+            if (!program->PressKeyUntil("Tab", [&] {
+                    return Difference(program->Screenshot(), whole, before, whole.Min) > 0.0f;
+                })) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     static std::string SinkMute(const std::string& sink) {
         const std::string out = RunCommand("pactl get-sink-mute " + sink);  // "Mute: yes"
         return out.substr(out.find(' ') + 1);
@@ -422,6 +454,65 @@ TEST_F(Interface, WheelOverASliderStepsThatSinksVolume) {
     ASSERT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 150; }));
     program->Wheel(false);
     EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 148; }))
+        << SinkVolume("ovq_sink_3");
+}
+
+// Keys sent faster than the program draws frames: every press counts, in
+// order, however many come within one frame.
+TEST_F(Interface, KeysFasterThanTheFramesAllCount) {
+    Replica replica(sinks, sources);
+    const size_t row = ScreenRowOfSink(replica, 3);
+    ASSERT_LT(row, sinks.size());
+    ASSERT_TRUE(TabToSlider(replica, row));
+
+    // 12 ms apart, as a quick hand types; GLFW itself drops a second press
+    // of a key within the same millisecond of the server's clock.
+    RunCommand("xdotool key --delay 12 Left Left Left Left Left");
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 90; }))
+        << SinkVolume("ovq_sink_3") << " after five Left presses";
+    RunCommand("xdotool key --delay 12 Right Right");
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 94; }))
+        << SinkVolume("ovq_sink_3") << " after two Right presses";
+}
+
+// Typed on the focused slider after Enter: a percentage, applied on the
+// second Enter; Escape leaves the volume as it was.
+TEST_F(Interface, AVolumeTypedOnTheFocusedSliderIsAPercentage) {
+    Replica replica(sinks, sources);
+    const size_t row = ScreenRowOfSink(replica, 3);
+    ASSERT_LT(row, sinks.size());
+    ASSERT_TRUE(TabToSlider(replica, row));
+
+    RunCommand("xdotool key --delay 0 Return 3 3 Return");
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 33; }))
+        << SinkVolume("ovq_sink_3");
+    RunCommand("xdotool key --delay 0 Return 7 Escape");
+    // The Escape that closed the field did not put the window away.
+    WindowProbe probe;
+    EXPECT_TRUE(probe.IsMapped(program->Id()));
+    RunCommand("xdotool key --delay 0 Return 5 0 Return");
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 50; }))
+        << SinkVolume("ovq_sink_3");
+    EXPECT_EQ(SinkVolume("ovq_sink_1"), 100);
+}
+
+// A global hotkey pressed while the window has the focus: the server hands
+// the keys to the grab, and the window must not go on seeing Ctrl and Shift
+// held. The wheel then steps by 2 %, not Shift's 10 %.
+TEST_F(Interface, AHotkeyPressedInTheWindowLeavesNoModifierHeld) {
+    Replica replica(sinks, sources);
+    const size_t row = ScreenRowOfSink(replica, 3);
+    ASSERT_LT(row, sinks.size());
+    const ImRect slider = replica.Slider(playbackWindow, row);
+    program->Activate();
+    const std::string before = RunCommand("pactl get-default-sink");
+
+    RunCommand("xdotool key ctrl+shift+F11");
+    ASSERT_TRUE(WaitUntil([&] { return RunCommand("pactl get-default-sink") != before; }))
+        << "the hotkey did nothing";
+    program->MoveTo(slider.GetCenter().x, slider.GetCenter().y);
+    program->Wheel(false);
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 98; }))
         << SinkVolume("ovq_sink_3");
 }
 
