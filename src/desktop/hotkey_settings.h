@@ -56,6 +56,10 @@ class HotkeyState {
     // and the one line it shows about the last choice.
     int capturing = -1;
     std::string editorLine;
+    // While it waits with the keyboard to itself (StartKeyCapture): the
+    // presses that came, oldest first, not yet looked at.
+    bool keyboardCaptured = false;
+    std::vector<KeyCombination> capturedPresses;
 };
 
 // The section's reader and writer, apart from ImGui for the tests. Open
