@@ -345,6 +345,27 @@ class NotificationServer {
     std::string pid;
 };
 
+// Another X client holding a key combination on the root window, as a
+// desktop's own shortcut does, for as long as it lives.
+class KeyGrab {
+  public:
+    KeyGrab(const char* key, const char* modifiers)
+        : log(fs::temp_directory_path() / ("oviquel-grab-" + std::to_string(getpid()))) {
+        pid = RunCommand(std::string(OVIQUEL_KEY_GRABBER) + " hold " + key + " " + modifiers +
+                         " >" + log.string() + " 2>&1 & echo $!");
+        held = WaitUntil([&] { return RunCommand("cat " + log.string()) == "grabbed"; });
+    }
+    ~KeyGrab() {
+        RunCommand("kill " + pid);
+        fs::remove(log);
+    }
+    bool held = false;
+
+  private:
+    fs::path log;
+    std::string pid;
+};
+
 TEST_F(Interface, DefaultButtonMakesThatSinkTheServersDefaultAndItsDotFollows) {
     NotificationServer notifications;
     ASSERT_TRUE(notifications.ready);
@@ -514,6 +535,50 @@ TEST_F(Interface, AHotkeyPressedInTheWindowLeavesNoModifierHeld) {
     program->Wheel(false);
     EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 98; }))
         << SinkVolume("ovq_sink_3");
+}
+
+// Waiting for a combination, the editor has the whole keyboard: one that
+// another client holds reaches it, becomes the binding and is stored.
+TEST_F(Interface, TheHotkeysEditorTakesACombinationAnotherProgramHolds) {
+    KeyGrab grab("k", "control+alt");
+    ASSERT_TRUE(grab.held) << "the other client could not grab";
+    Replica replica(sinks, sources);
+    ASSERT_TRUE(SettlesAt(replica.Height()));
+    InterfaceScene& scene = replica.scene;
+    scene.appData.hotkeyState.available = true;
+    // The editor is centred on the window: the replica's as tall as it.
+    ImGui::GetIO().DisplaySize = ImVec2(600, replica.Height());
+    // Clicked in the program and in the replica alike, each once it shows.
+    const auto click = [&](const char* window, ImGuiID id) {
+        const ImRect rect = scene.ui.Locate(window, id);
+        const Image before = program->Screenshot();
+        program->Click(rect.GetCenter().x, rect.GetCenter().y);
+        scene.ui.Click(rect.GetCenter());
+        scene.ui.Settle();
+        return before;
+    };
+    const auto changed = [&](const Image& before, const ImRect& rect) {
+        return WaitUntil(
+            [&] { return Difference(program->Screenshot(), rect, before, rect.Min) > 0.01f; });
+    };
+    const ImGuiID menuItem = HeadlessUi::Id(menuWindow, {"Hotkeys..."});
+    const ImGuiID binding = HeadlessUi::Id("Hotkeys", {"nextPlayback", "Ctrl+Shift+F11"});
+
+    const Image noMenu = click(menuBarWindow, InterfaceScene::MenuId("Settings"));
+    ASSERT_TRUE(changed(noMenu, scene.ui.Locate(menuWindow, menuItem)))
+        << "the Settings menu did not open";
+    const Image noEditor = click(menuWindow, menuItem);
+    const ImRect button = scene.ui.Locate("Hotkeys", binding);
+    ASSERT_TRUE(changed(noEditor, button)) << "the Hotkeys editor did not open";
+    // Its label, and so its identity, says that it waits.
+    const Image notWaiting = click("Hotkeys", binding);
+    ASSERT_TRUE(changed(notWaiting, button)) << "the editor is not waiting";
+
+    RunCommand("xdotool key ctrl+alt+k");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return program->Settings().find("nextPlayback=Ctrl+Alt+K") != std::string::npos; },
+        std::chrono::seconds(20)))
+        << program->Settings();
 }
 
 TEST_F(Interface, TabAndSpaceMakeASinkTheDefault) {
