@@ -56,10 +56,17 @@ constexpr const char* communicationsTooltip = "Make default communications devic
 constexpr const char* defaultsHeader = "Defaults";
 constexpr float defaultsWidth = 55.0f;
 
+// Wrapped to the host window's width, so that a long text shows whole inside
+// it: ImGui keeps a tooltip that fits within the window.
 void TooltipWhenHovered(const char* begin, const char* end = nullptr) {
     if (!ImGui::IsItemHovered()) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float room = ImGui::GetMainViewport()->Size.x - 2.0f * style.WindowPadding.x -
+                       2.0f * style.DisplaySafeAreaPadding.x;
     ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(std::max(room, ImGui::GetFontSize()));
     ImGui::TextUnformatted(begin, end);
+    ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }
 

@@ -251,6 +251,24 @@ TEST_F(DeviceWindow, LongNameEndsInAnEllipsisAndShowsWholeInATooltip) {
     EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(name));
 }
 
+// A name longer than the window is wide wraps in its tooltip, which stays
+// inside the window whole.
+TEST_F(DeviceWindow, AVeryLongNamesTooltipWrapsWithinTheWindow) {
+    std::string name;
+    while (name.size() < 290) name += "Analog Stereo Output of the Family 17h HD Audio Controller ";
+    scene.Add(eRender, speakers, std::wstring(name.begin(), name.end()));
+    Show();
+    const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
+    ui.Hover(ImVec2(20, slider.GetCenter().y));
+
+    EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(name));
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName(tooltipWindow);
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_GE(tooltip->Rect().Min.x, 0.0f);
+    EXPECT_LE(tooltip->Rect().Max.x, ImGui::GetIO().DisplaySize.x);
+    EXPECT_GT(tooltip->Size.y, 3.0f * ImGui::GetTextLineHeight()) << "not wrapped";
+}
+
 struct TooltipCase {
     const char* name;
     const char* prefix;
