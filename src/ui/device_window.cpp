@@ -371,8 +371,12 @@ ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devi
                         const char* title) {
     // Its place and size come from the layout on every frame, so storing
     // them would only rewrite the settings file whenever a row comes or goes.
+    // The keyboard goes to Playback when the windows appear again (see
+    // app_draw.cpp); a window taking the focus by itself on appearing would
+    // leave the focus ring on its own first item meanwhile.
     if (ImGui::Begin(title, nullptr,
-                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
+                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing)) {
         BeginTabbing();
         if (ImGui::BeginTable("DeviceTable", 3, tableFlags, ImVec2(0.0f, 0.0f), 0.0f)) {
             ImGui::TableSetupColumn("Devices", ImGuiTableColumnFlags_WidthStretch, 3.0f, 0);

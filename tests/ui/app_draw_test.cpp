@@ -294,4 +294,36 @@ TEST(ImplicitWindow, AnEntryOfAnEarlierRunIsNotWrittenBack) {
     EXPECT_EQ(saved.find("Debug"), std::string::npos) << saved;
 }
 
+// The window put away (in the tray, minimised) draws nothing; when it comes
+// back both device windows appear again. The keyboard is Playback's then, and
+// so is the focus ring: not left on an item of the Recording window.
+TEST(KeyboardFocus, AfterTheWindowComesBackIsInPlaybackAlone) {
+    AudioScene audio;
+    audio.Add(eRender, speakers, L"Speakers");
+    audio.Add(eRender, headphones, L"Headphones");
+    audio.Add(eCapture, microphone, L"Microphone");
+    audio.Refresh();
+    DrawData drawData;
+    bool away = false;
+    HeadlessUi ui([&] {
+        if (!away) DrawInterface(drawData, audio.appData, FLT_MAX);
+    });
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ui.Settle();
+    ui.PressKey(ImGuiKey_Tab);  // the ring shows
+    away = true;
+    ui.Settle();
+    away = false;
+    ui.Settle();
+
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_NE(g.NavWindow, nullptr);
+    EXPECT_STREQ(g.NavWindow->Name, playbackWindow);
+    const ImGuiID recordingHeader =
+        HeadlessUi::Id(HeadlessUi::Id(recordingWindow, {"DeviceTable"}), "Devices");
+    EXPECT_NE(g.NavId, recordingHeader) << "the ring is on the Recording table's header";
+    ASSERT_NE(g.NavId, 0u) << "the ring is gone";
+    EXPECT_FALSE(ui.Find(recordingWindow, g.NavId)) << "the ring is in the Recording window";
+}
+
 }  // namespace
