@@ -227,6 +227,8 @@ void AppDraw(DrawData& drawData, ApplicationData& appData) {
 
 void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLimit) {
     KeepImplicitWindowUnstored();
+    // Also where the host set ImGui's own style and no scale came since.
+    ApplyLook(ImGui::GetStyle());
     // Kept in the frame's implicit window, where this runs.
     ImGuiStorage& storage = *ImGui::GetStateStorage();
     const ImGuiID escapeIsImGuisKey = ImGui::GetID("escape is ImGui's");

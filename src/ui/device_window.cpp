@@ -52,6 +52,8 @@ constexpr ImU32 communicationsMarkerColor = IM_COL32(222, 50, 50, 255);
 constexpr float markerRadius = 5.0f;
 constexpr const char* consoleTooltip = "Make default device";
 constexpr const char* communicationsTooltip = "Make default communications device";
+constexpr const char* consoleMarkerTooltip = "Default device";
+constexpr const char* communicationsMarkerTooltip = "Default communications device";
 
 constexpr const char* defaultsHeader = "Defaults";
 constexpr float defaultsWidth = 55.0f;
@@ -137,6 +139,18 @@ void EndTabbing() {
     if (TabbingInThisWindow() && g.NavTabbingDir == +1 && g.NavTabbingCounter < 0 &&
         g.NavMoveResultLocal.ID == 0) {
         g.NavMoveResultLocal = g.NavTabbingResultFirst;
+    }
+}
+
+// The columns' names as labels on the header row's background: the table
+// sorts nothing, so a header that lit up under the pointer or opened a menu
+// of column sizes on a right click would promise what is not there.
+void HeaderLabelsRow() {
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers, ImGui::GetFrameHeight());
+    for (int column = 0; column < ImGui::TableGetColumnCount(); ++column) {
+        if (!ImGui::TableSetColumnIndex(column)) continue;
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(ImGui::TableGetColumnName(column));
     }
 }
 
@@ -298,6 +312,7 @@ bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::st
         audio.SetDefaultDevice(device.id.c_str(), eConsole);
         return true;
     }
+    if (device.isDefaultConsole) TooltipWhenHovered(consoleMarkerTooltip);
     ImGui::SameLine();
     if (device.isDefaultCommunications)
         DrawDefaultMarker(Scaled(markerRadius), communicationsMarkerColor);
@@ -306,6 +321,7 @@ bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::st
         audio.SetDefaultDevice(device.id.c_str(), eCommunications);
         return true;
     }
+    if (device.isDefaultCommunications) TooltipWhenHovered(communicationsMarkerTooltip);
     return false;
 }
 
@@ -386,7 +402,7 @@ ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devi
                 std::max(Scaled(defaultsWidth), ImGui::CalcTextSize(defaultsHeader).x +
                                                     2.0f * ImGui::GetStyle().CellPadding.x);
             ImGui::TableSetupColumn(defaultsHeader, ImGuiTableColumnFlags_WidthFixed, defaults, 0);
-            ImGui::TableHeadersRow();
+            HeaderLabelsRow();
             DrawRows(appData, devices);
             ImGui::EndTable();
         }
