@@ -90,17 +90,21 @@ void DrawName(const std::string& name) {
     TooltipWhenHovered(begin, end);
 }
 
-// While the pointer is on the slider or drags it, the volume in percent;
-// otherwise a boosted slider shows "+".
-void DrawPercentOnSlider(float value, bool boosted) {
-    char text[16] = "+";
-    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
-        std::snprintf(text, sizeof(text), "%d%%", static_cast<int>(std::lround(value * 100.0f)));
-    } else if (!boosted) {
-        return;
-    }
-    ImGui::RenderTextClipped(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), text, nullptr,
+// A boosted slider stands full; "+" on it says that it goes past full.
+void MarkBoostOnSlider(bool boosted) {
+    if (!boosted) return;
+    ImGui::RenderTextClipped(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), "+", nullptr,
                              nullptr, ImVec2(0.5f, 0.5f));
+}
+
+// The volume in percent beside the slider, right-aligned in its room.
+void DrawPercent(float level, float room) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d%%", static_cast<int>(std::lround(level * 100.0f)));
+    const float width = ImGui::CalcTextSize(text).x;
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x + std::max(0.0f, room - width));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text);
 }
 
 // Tab stops at every control of the rows, buttons too (ImGui's own Tab
@@ -229,10 +233,10 @@ struct Drag {
 Drag activeDrag;  // the user-interface thread's only
 
 // Drawn after the meter, on a transparent frame, so the meter shows through.
-// A boosted level (above 1.0) shows as a full slider marked "+", with the
-// level on hover; pressing it without dragging writes nothing, so that a
-// click does not cut the boost.
-void DrawVolumeSlider(const AudioDevice& device, float width) {
+// A boosted level (above 1.0) shows as a full slider marked "+"; pressing it
+// without dragging writes nothing, so that a click does not cut the boost.
+// Returns the level to show beside it: the endpoint's, or the drag's.
+float DrawVolumeSlider(const AudioDevice& device, float width) {
     const float old = ReadVolume(device);
     const bool boosted = old > 1.0f;
     const float shown = ShownVolume(old);
@@ -258,7 +262,7 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
         }
         ImGui::PopStyleColor();
         ImGui::PopID();
-        return;
+        return old;
     }
     if (percent != value * 100.0f) value = percent / 100.0f;
     // What the server was last told, as far as this slider knows.
@@ -273,7 +277,7 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
                                 ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
                                 !ImGui::IsMouseDragging(ImGuiMouseButton_Left);
     const bool keepsBoost = boosted && (!ImGui::IsItemActive() || pressedInPlace);
-    DrawPercentOnSlider(keepsBoost ? old : value, boosted);
+    MarkBoostOnSlider(keepsBoost);
     ImGui::PopStyleColor();
     ImGui::PopID();
 
@@ -286,6 +290,7 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
 
     const float step = WheelStep() + KeyboardStep();
     if (step != 0.0f) StepVolume(device, step);
+    return keepsBoost ? old : value;
 }
 
 // The mute toggle, then the meter under the volume slider in the rest of
@@ -296,10 +301,14 @@ void DrawVolumeCell(const AudioDevice& device, EDataFlow flow, const std::string
     if (MuteToggle(key, MuteGlyph(flow, muted))) WriteMute(device, !muted);
     ImGui::SameLine();
 
-    const float width = ImGui::GetContentRegionAvail().x;
+    // Room for the widest percentage a boost reaches beside the slider.
+    const float percentRoom = ImGui::CalcTextSize("100%").x;
+    const float width = std::max(0.0f, ImGui::GetContentRegionAvail().x - percentRoom -
+                                           ImGui::GetStyle().ItemInnerSpacing.x);
     if (muted) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * mutedAlpha);
     DrawMeter(ReadPeak(device), width);
-    DrawVolumeSlider(device, width);
+    const float shownLevel = DrawVolumeSlider(device, width);
+    DrawPercent(shownLevel, percentRoom);
     if (muted) ImGui::PopStyleVar();
 }
 

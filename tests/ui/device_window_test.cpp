@@ -293,15 +293,34 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Make default communications device"}),
     [](const testing::TestParamInfo<TooltipCase>& info) { return info.param.name; });
 
-TEST_F(DeviceWindow, SliderShowsThePercentOnlyWhileThePointerIsOnIt) {
+// As the desktop's mixers show it: always, beside the slider, boosted too,
+// and following a drag as it goes.
+TEST_F(DeviceWindow, ThePercentShowsBesideEachSliderAlways) {
     scene.Add(eRender, speakers, L"Speakers");
+    scene.Add(eRender, headphones, L"Headphones");
+    scene.system.SetVolume(headphones, 1.5f);
     Show();
-    EXPECT_EQ(HeadlessUi::DrawnText(window).find('%'), std::string::npos);
-    const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
-    ui.Hover(slider.GetCenter());
-    EXPECT_NE(HeadlessUi::DrawnText(window).find("50%"), std::string::npos);
-    ui.Hover(ImVec2(-100, -100));
-    EXPECT_EQ(HeadlessUi::DrawnText(window).find('%'), std::string::npos);
+    const std::string drawn = HeadlessUi::DrawnText(window);
+    EXPECT_NE(drawn.find("50%"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("150%"), std::string::npos) << drawn;
+
+    const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = slider.GetCenter();
+    ui.Frame();
+    io.MouseDown[0] = true;
+    ui.Frame();
+    io.MousePos = ImVec2(slider.Min.x + slider.GetWidth() * 0.8f, slider.GetCenter().y);
+    ui.Frame();
+    ui.Frame();
+    const std::string dragged = HeadlessUi::DrawnText(window);
+    io.MouseDown[0] = false;
+    ui.Frame();
+    EXPECT_EQ(dragged.find("Speakers50%"), std::string::npos) << dragged;
+    EXPECT_NE(dragged.find("Speakers"), std::string::npos) << dragged;
+    // Beside the slider, not on it.
+    const ImGuiTable* table = ImGui::TableFindByID(TableId());
+    EXPECT_LT(slider.Max.x + ImGui::CalcTextSize("100%").x, table->Columns[1].MaxX + 1.0f);
 }
 
 TEST_F(DeviceWindow, DefaultsHeaderIsReadableWhole) {
@@ -329,7 +348,9 @@ TEST_P(LevelLine, CoversTheTrackOnALogarithmicCurve) {
     ASSERT_FALSE(track.empty());
     ASSERT_FALSE(level.empty());
     const Span trackSpan = XSpan(track), levelSpan = XSpan(level);
-    EXPECT_GT(trackSpan.Length(), 50.0f);
+    // Long enough for the fractions to differ by pixels; the percentage
+    // beside the slider takes the rest of the cell.
+    EXPECT_GT(trackSpan.Length(), 40.0f);
     EXPECT_EQ(levelSpan.min, trackSpan.min);
     EXPECT_NEAR(levelSpan.Length(), GetParam().fraction * trackSpan.Length(), 0.01f);
 }
