@@ -138,6 +138,8 @@ LRESULT CALLBACK CaptureHookProc(int code, WPARAM wParam, LPARAM lParam) {
         if (Held(VK_SHIFT)) modifiers |= hotkey_modifier::shift;
         if (Held(VK_LWIN) || Held(VK_RWIN)) modifiers |= hotkey_modifier::super;
         service->capture({GlfwKeyOf(key->vkCode), modifiers}, service->captureUser);
+        // The key is swallowed, so no message ends the loop's wait.
+        glfwPostEmptyEvent();
     }
     return 1;
 }
