@@ -45,8 +45,8 @@ class Look : public testing::Test, protected InterfaceScene {
 TEST_F(Look, MenusTooltipsAndTheHotkeysDialogAreOpaque) {
     const std::string idText = "bn_d_" + ToUtf8(headphones);
     const ImRect button = ui.Locate(
-        playbackWindow, HeadlessUi::Id(HeadlessUi::Id(TableId(playbackWindow), idText.c_str()),
-                                       "\xEE\xBE\x82"));
+        playbackWindow,
+        HeadlessUi::Id(HeadlessUi::Id(TableId(playbackWindow), idText.c_str()), "\xEE\xBE\x82"));
     ui.Hover(button.GetCenter());
     EXPECT_EQ(BackgroundAlpha("##Tooltip_00"), 255);
 
