@@ -269,10 +269,13 @@ class Interface : public testing::Test {
         const int tabs = replica.TabsTo(replica.SliderId(playbackWindow, row));
         if (tabs <= 0) return false;
         program->Activate();
+        // Pressed and released at once: a key held until the screen shows it
+        // could repeat under load and go one control too far.
         for (int i = 0; i < tabs; ++i) {
             const Image before = program->Screenshot();
             const ImRect whole(0, 0, 600, replica.Height());
-            if (!program->PressKeyUntil("Tab", [&] {
+            RunCommand("xdotool key Tab");
+            if (!WaitUntil([&] {
                     return Difference(program->Screenshot(), whole, before, whole.Min) > 0.0f;
                 })) {
                 return false;
@@ -504,14 +507,15 @@ TEST_F(Interface, AVolumeTypedOnTheFocusedSliderIsAPercentage) {
     ASSERT_LT(row, sinks.size());
     ASSERT_TRUE(TabToSlider(replica, row));
 
-    RunCommand("xdotool key --delay 0 Return 3 3 Return");
+    // Spaced as in KeysFasterThanTheFramesAllCount: the two 3s are one key.
+    RunCommand("xdotool key --delay 12 Return 3 3 Return");
     EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 33; }))
         << SinkVolume("ovq_sink_3");
-    RunCommand("xdotool key --delay 0 Return 7 Escape");
+    RunCommand("xdotool key --delay 12 Return 7 Escape");
     // The Escape that closed the field did not put the window away.
     WindowProbe probe;
     EXPECT_TRUE(probe.IsMapped(program->Id()));
-    RunCommand("xdotool key --delay 0 Return 5 0 Return");
+    RunCommand("xdotool key --delay 12 Return 5 0 Return");
     EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 50; }))
         << SinkVolume("ovq_sink_3");
     EXPECT_EQ(SinkVolume("ovq_sink_1"), 100);
