@@ -189,10 +189,11 @@ float ShownVolume(float level) {
 }
 
 void StepVolume(const AudioDevice& device, float step) {
-    const float shown = ShownVolume(ReadVolume(device));
-    const float stepped = std::clamp(shown + step, 0.0f, 1.0f);
+    const float level = ReadVolume(device);
+    // From the real level: a boosted device steps down within its boost.
+    const float stepped = std::clamp(level + step, 0.0f, std::max(level, 1.0f));
     // An unreadable level (NaN) gives nothing to step from.
-    if (std::isnan(stepped) || stepped == shown) return;
+    if (std::isnan(stepped) || stepped == level) return;
     WriteVolume(device, stepped);
 }
 

@@ -75,10 +75,10 @@ bool VolumeChanged(float readLevel, float sliderLevel);
 
 // The level a slider shows: a boosted volume shows as a full slider.
 float ShownVolume(float level);
-// One step of the wheel, the arrow keys or the tray icon's scroll: the shown
-// level moved by step and clamped to 0..1. A step that leaves the shown level
-// where it was (up on a full or boosted slider) writes nothing, so a boost
-// is never cut by a step up.
+// One step of the wheel, the arrow keys or the tray icon's scroll: the
+// endpoint's level moved by step, no lower than 0 and no higher than full or
+// the boost it has. A step that leaves the level where it was (up on a full
+// or boosted slider) writes nothing; a step down from 150 % gives 148 %.
 void StepVolume(const AudioDevice& device, float step);
 
 // The active record that is the default playback device (console role), or

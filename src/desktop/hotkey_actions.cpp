@@ -9,10 +9,14 @@
 #include "desktop/window_behaviour.h"
 #include "platform/notifications.h"
 #include "window/app_window.h"
+#include "window/window_events.h"
 
 namespace {
 
 void OnHotkey(int id, void* user) {
+    // The grab took the combination's keys from the focused window, which
+    // may never see their releases.
+    WindowEvents::LetGoOfKeys();
     if (id < 0 || id >= hotkeyActionCount) return;
     RunHotkeyAction(static_cast<HotkeyAction>(id), *static_cast<ApplicationData*>(user));
 }

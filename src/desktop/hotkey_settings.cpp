@@ -2,6 +2,7 @@
 // "leaveOut=" line per endpoint left out of the cycle.
 #include "desktop/hotkey_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -51,7 +52,8 @@ void ReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* lin
     ReadHotkeySettingsLine(*static_cast<HotkeySettings*>(entry), line);
 }
 
-void ApplyAll(ImGuiContext*, ImGuiSettingsHandler*) {
+void ApplyAll(ImGuiContext*, ImGuiSettingsHandler* handler) {
+    FinishHotkeySettings(*static_cast<HotkeySettings*>(handler->UserData));
     FinishSettingsRead();
 }
 
@@ -92,6 +94,8 @@ void ReadHotkeySettingsLine(HotkeySettings& settings, const char* text) {
         if (combination && (combination->key == 0 || (IsGlobalCombination(*combination) &&
                                                       !IsSystemCombination(*combination)))) {
             settings.bindings[i] = *combination;
+            std::erase(settings.readOrder, i);
+            settings.readOrder.push_back(i);
         } else {
             const std::string kept = FormatKeyCombination(settings.bindings[i]);
             TellUnreadableSetting(actions[i].settingsKey, *value,
@@ -112,6 +116,29 @@ void ReadHotkeySettingsLine(HotkeySettings& settings, const char* text) {
     } else {
         TellUnknownSettingLine(typeName, line);
     }
+}
+
+void FinishHotkeySettings(HotkeySettings& settings) {
+    std::vector<int> order = settings.readOrder;
+    for (int i = 0; i < hotkeyActionCount; ++i) {
+        if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    }
+    for (size_t later = 1; later < order.size(); ++later) {
+        KeyCombination& binding = settings.bindings[order[later]];
+        if (binding.key == 0) continue;
+        for (size_t earlier = 0; earlier < later; ++earlier) {
+            if (settings.bindings[order[earlier]] != binding) continue;
+            std::printf(
+                "Settings: %s is bound to \"%s\" already; \"%s\" is left without a "
+                "combination.\n",
+                FormatKeyCombination(binding).c_str(), actions[order[earlier]].label,
+                actions[order[later]].label);
+            std::fflush(stdout);
+            binding = {};
+            break;
+        }
+    }
+    settings.readOrder.clear();
 }
 
 void WriteHotkeySettings(const HotkeySettings& settings, ImGuiTextBuffer& buffer) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/hotkeys.h"
 
@@ -35,6 +36,10 @@ class HotkeySettings {
     // A hotkey or tray switch shows a notification.
     bool notifyOnSwitch = true;
 
+    // The actions the section's lines bound, in the order read: of two
+    // actions with one combination, the later one is left without it.
+    std::vector<int> readOrder;
+
     KeyCombination& Binding(HotkeyAction action) { return bindings[static_cast<int>(action)]; }
     static std::array<KeyCombination, hotkeyActionCount> DefaultBindings();
 };
@@ -51,6 +56,10 @@ class HotkeyState {
     // and the one line it shows about the last choice.
     int capturing = -1;
     std::string editorLine;
+    // While it waits with the keyboard to itself (StartKeyCapture): the
+    // presses that came, oldest first, not yet looked at.
+    bool keyboardCaptured = false;
+    std::vector<KeyCombination> capturedPresses;
 };
 
 // The section's reader and writer, apart from ImGui for the tests. Open
@@ -58,6 +67,10 @@ class HotkeyState {
 // value it would have set and prints one line saying so.
 void ResetHotkeySettings(HotkeySettings& settings);
 void ReadHotkeySettingsLine(HotkeySettings& settings, const char* line);
+// After the section: of two actions bound to one combination, the one read
+// later (an action the section did not name counts after those it did) is
+// left without it, and one line says so.
+void FinishHotkeySettings(HotkeySettings& settings);
 void WriteHotkeySettings(const HotkeySettings& settings, ImGuiTextBuffer& buffer);
 
 // Appends the section's handler to the current ImGui context; the settings

@@ -145,6 +145,5 @@ bool IsBindableKey(int key) {
 bool IsGlobalCombination(KeyCombination combination) {
     if (!IsBindableKey(combination.key)) return false;
     const unsigned chording = hotkey_modifier::ctrl | hotkey_modifier::alt | hotkey_modifier::super;
-    return (combination.modifiers & chording) != 0 || IsFunctionKey(combination.key) ||
-           combination.key == GLFW_KEY_PAUSE;
+    return (combination.modifiers & chording) != 0;
 }

@@ -16,6 +16,7 @@ std::optional<KeyCombination> ParseKeyCombination(std::string_view text);
 // A key a binding may end in: letters, digits, F1 to F24, the editing and
 // arrow keys, Space, Pause. Modifier keys themselves are not.
 bool IsBindableKey(int key);
-// Whether a combination is fit to take from every other program: a bare
-// letter or digit would leave the user unable to type it anywhere.
+// Whether a combination is fit to take from every other program: it holds
+// Ctrl, Alt or Super. A bare letter would leave the user unable to type it
+// anywhere, a bare F5 unable to reload a page.
 bool IsGlobalCombination(KeyCombination combination);

@@ -47,3 +47,18 @@ HotkeyResult RegisterHotkey(int id, KeyCombination combination, const char* desc
 void UnregisterHotkey(int id);
 // Lets go of every combination; no handler call follows.
 void StopHotkeys();
+
+// While the bindings editor waits for a combination, the keyboard is the
+// program's alone, so that a combination another program holds reaches it
+// too: each key pressed goes to the handler (on the user-interface thread,
+// as presses do) with the modifiers held, and to no other program. On X11
+// an active keyboard grab, which outranks other clients' key grabs; on
+// Windows a low-level keyboard hook, installed for that time only, which
+// lets the modifier keys themselves pass. False when it cannot be had (no
+// hotkeys started, a Wayland session, another client's active grab); the
+// window's own keys are then all there is. Escape and Backspace come as
+// GLFW_KEY_ESCAPE and GLFW_KEY_BACKSPACE; keys that cannot be bound, as 0.
+using KeyCaptureHandler = void (*)(KeyCombination pressed, void* user);
+bool StartKeyCapture(KeyCaptureHandler handler, void* user);
+// Gives the keyboard back; no handler call follows.
+void StopKeyCapture();

@@ -214,10 +214,34 @@ void FocusPlaybackWhenNothingHasTheKeyboard() {
     const bool deviceWindow =
         focused != nullptr && (std::strcmp(focused->Name, playbackTitle) == 0 ||
                                std::strcmp(focused->Name, recordingTitle) == 0);
-    if (focused == nullptr || focused == ImGui::GetCurrentWindow() ||
+    // Read only: a write access would make the implicit window show.
+    if (focused == nullptr || focused == ImGui::GetCurrentWindowRead() ||
         (deviceWindow && focused->Appearing)) {
         ImGui::SetWindowFocus(playbackTitle);
     }
+}
+
+// ImGui's implicit window ("Debug") holds whatever is drawn outside a window
+// of the program's: nothing is, so it never shows. It must not be stored
+// either, and an entry an earlier run stored is dropped, or it would be
+// written back on every save.
+void KeepImplicitWindowUnstored() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiWindow* implicit = g.CurrentWindow;
+    implicit->Flags |= ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::FindWindowSettings(implicit->ID) == nullptr) return;
+    ImChunkStream<ImGuiWindowSettings> kept;
+    for (ImGuiWindowSettings* settings = g.SettingsWindows.begin(); settings != nullptr;
+         settings = g.SettingsWindows.next_chunk(settings)) {
+        if (settings->ID == implicit->ID) continue;
+        const size_t nameSize = std::strlen(settings->GetName()) + 1;
+        auto* copy = kept.alloc_chunk(sizeof(ImGuiWindowSettings) + nameSize);
+        IM_PLACEMENT_NEW(copy) ImGuiWindowSettings(*settings);
+        std::memcpy(copy->GetName(), settings->GetName(), nameSize);
+    }
+    g.SettingsWindows.swap(kept);
+    // Their places in the old stream are gone; they are looked up by ID.
+    for (ImGuiWindow* window : g.Windows) window->SettingsOffset = -1;
 }
 
 }  // namespace
@@ -265,6 +289,9 @@ void AppDraw(DrawData& drawData, ApplicationData& appData) {
 }
 
 void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLimit) {
+    KeepImplicitWindowUnstored();
+    // Also where the host set ImGui's own style and no scale came since.
+    ApplyLook(ImGui::GetStyle());
     // Kept in the frame's implicit window, where this runs.
     ImGuiStorage& storage = *ImGui::GetStateStorage();
     const ImGuiID escapeIsImGuisKey = ImGui::GetID("escape is ImGui's");

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include <imgui_internal.h>  // RenderTextEllipsis, RenderTextClipped
 
@@ -15,6 +17,7 @@
 
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
+#include "platform/volume_range.h"
 #include "ui/fonts.h"
 #include "ui/hotkeys_editor.h"
 #include "ui/icons.h"
@@ -50,14 +53,23 @@ constexpr ImU32 communicationsMarkerColor = IM_COL32(222, 50, 50, 255);
 constexpr float markerRadius = 5.0f;
 constexpr const char* consoleTooltip = "Make default device";
 constexpr const char* communicationsTooltip = "Make default communications device";
+constexpr const char* consoleMarkerTooltip = "Default device";
+constexpr const char* communicationsMarkerTooltip = "Default communications device";
 
 constexpr const char* defaultsHeader = "Defaults";
 constexpr float defaultsWidth = 55.0f;
 
+// Wrapped to the host window's width, so that a long text shows whole inside
+// it: ImGui keeps a tooltip that fits within the window.
 void TooltipWhenHovered(const char* begin, const char* end = nullptr) {
     if (!ImGui::IsItemHovered()) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float room = ImGui::GetMainViewport()->Size.x - 2.0f * style.WindowPadding.x -
+                       2.0f * style.DisplaySafeAreaPadding.x;
     ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(std::max(room, ImGui::GetFontSize()));
     ImGui::TextUnformatted(begin, end);
+    ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }
 
@@ -126,17 +138,21 @@ void DrawName(const std::string& name) {
     TooltipWhenHovered(begin, end);
 }
 
-// While the pointer is on the slider or drags it, the volume in percent;
-// otherwise a boosted slider shows "+".
-void DrawPercentOnSlider(float value, bool boosted) {
-    char text[16] = "+";
-    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
-        std::snprintf(text, sizeof(text), "%d%%", static_cast<int>(std::lround(value * 100.0f)));
-    } else if (!boosted) {
-        return;
-    }
-    ImGui::RenderTextClipped(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), text, nullptr,
+// A boosted slider stands full; "+" on it says that it goes past full.
+void MarkBoostOnSlider(bool boosted) {
+    if (!boosted) return;
+    ImGui::RenderTextClipped(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), "+", nullptr,
                              nullptr, ImVec2(0.5f, 0.5f));
+}
+
+// The volume in percent beside the slider, right-aligned in its room.
+void DrawPercent(float level, float room) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d%%", static_cast<int>(std::lround(level * 100.0f)));
+    const float width = ImGui::CalcTextSize(text).x;
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x + std::max(0.0f, room - width));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text);
 }
 
 // Tab stops at every control of the rows, buttons too (ImGui's own Tab
@@ -175,6 +191,18 @@ void EndTabbing() {
     if (TabbingInThisWindow() && g.NavTabbingDir == +1 && g.NavTabbingCounter < 0 &&
         g.NavMoveResultLocal.ID == 0) {
         g.NavMoveResultLocal = g.NavTabbingResultFirst;
+    }
+}
+
+// The columns' names as labels on the header row's background: the table
+// sorts nothing, so a header that lit up under the pointer or opened a menu
+// of column sizes on a right click would promise what is not there.
+void HeaderLabelsRow() {
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers, ImGui::GetFrameHeight());
+    for (int column = 0; column < ImGui::TableGetColumnCount(); ++column) {
+        if (!ImGui::TableSetColumnIndex(column)) continue;
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(ImGui::TableGetColumnName(column));
     }
 }
 
@@ -223,6 +251,24 @@ float WheelStep() {
     return io.MouseWheel * (io.KeyShift ? wheelFastStep : wheelStep);
 }
 
+// What was typed into the slider's text field (Enter on the focused slider,
+// or Ctrl+click), read as a percentage; nothing when it reads as none.
+std::optional<float> TypedLevel(ImGuiID id) {
+    const ImGuiInputTextState& state = ImGui::GetCurrentContext()->InputTextState;
+    if (state.ID != id || state.TextW.Size == 0) return std::nullopt;
+    char text[32] = {};
+    ImTextStrToUtf8(text, sizeof(text), state.TextW.Data, state.TextW.Data + state.CurLenW);
+    char* end = nullptr;
+    const float percent = std::strtof(text, &end);
+    if (end == text || !std::isfinite(percent)) return std::nullopt;
+    return std::clamp(percent / 100.0f, 0.0f, VolumeCeiling());
+}
+
+bool EnterPressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
 // The slider being dragged holds its own level and the last one it wrote.
 // The level read back is the server's rounding of what was written (or, for
 // a moment, the echo of an earlier write), so against it the slider would
@@ -235,10 +281,10 @@ struct Drag {
 Drag activeDrag;  // the user-interface thread's only
 
 // Drawn after the meter, on a transparent frame, so the meter shows through.
-// A boosted level (above 1.0) shows as a full slider marked "+", with the
-// level on hover; pressing it without dragging writes nothing, so that a
-// click does not cut the boost.
-void DrawVolumeSlider(const AudioDevice& device, float width) {
+// A boosted level (above 1.0) shows as a full slider marked "+"; pressing it
+// without dragging writes nothing, so that a click does not cut the boost.
+// Returns the level to show beside it: the endpoint's, or the drag's.
+float DrawVolumeSlider(const AudioDevice& device, float width) {
     const float old = ReadVolume(device);
     const bool boosted = old > 1.0f;
     const float shown = ShownVolume(old);
@@ -247,8 +293,26 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
     const ImGuiID id = ImGui::GetID("");
     const bool dragging = activeDrag.id == id && ImGui::GetActiveID() == id;
     float value = dragging ? activeDrag.level : shown;
+    // In percent, so that a typed value is one; the slider's own text is
+    // shown only in its text field, the percentage is drawn below.
+    float percent = value * 100.0f;
+    const bool wasTyping = ImGui::TempInputIsActive(id);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
-    ImGui::SliderFloat("", &value, 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
+    if (!wasTyping) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    ImGui::SliderFloat("", &percent, 0.0f, 100.0f, "%.0f", ImGuiSliderFlags_AlwaysClamp);
+    if (!wasTyping) ImGui::PopStyleColor();
+    // What is typed is applied on Enter only; Escape, or the focus going
+    // elsewhere, leaves the level as it was.
+    const bool typing = ImGui::TempInputIsActive(id);
+    if (typing || wasTyping) {
+        if (!typing && EnterPressed()) {
+            if (const std::optional<float> typed = TypedLevel(id)) WriteVolume(device, *typed);
+        }
+        ImGui::PopStyleColor();
+        ImGui::PopID();
+        return old;
+    }
+    if (percent != value * 100.0f) value = percent / 100.0f;
     // What the server was last told, as far as this slider knows.
     float written = dragging ? activeDrag.written : shown;
     if (ImGui::IsItemActive()) {
@@ -261,7 +325,7 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
                                 ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
                                 !ImGui::IsMouseDragging(ImGuiMouseButton_Left);
     const bool keepsBoost = boosted && (!ImGui::IsItemActive() || pressedInPlace);
-    DrawPercentOnSlider(keepsBoost ? old : value, boosted);
+    MarkBoostOnSlider(keepsBoost);
     ImGui::PopStyleColor();
     ImGui::PopID();
 
@@ -274,6 +338,7 @@ void DrawVolumeSlider(const AudioDevice& device, float width) {
 
     const float step = WheelStep() + KeyboardStep();
     if (step != 0.0f) StepVolume(device, step);
+    return keepsBoost ? old : value;
 }
 
 // The mute toggle, then the meter under the volume slider in the rest of
@@ -284,10 +349,14 @@ void DrawVolumeCell(const AudioDevice& device, Flow flow, const std::string& key
     if (MuteToggle(key, MuteGlyph(flow, muted))) WriteMute(device, !muted);
     ImGui::SameLine();
 
-    const float width = ImGui::GetContentRegionAvail().x;
+    // Room for the widest percentage a boost reaches beside the slider.
+    const float percentRoom = ImGui::CalcTextSize("100%").x;
+    const float width = std::max(0.0f, ImGui::GetContentRegionAvail().x - percentRoom -
+                                           ImGui::GetStyle().ItemInnerSpacing.x);
     if (muted) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * mutedAlpha);
     DrawMeter(ReadPeak(device), width);
-    DrawVolumeSlider(device, width);
+    const float shownLevel = DrawVolumeSlider(device, width);
+    DrawPercent(shownLevel, percentRoom);
     if (muted) ImGui::PopStyleVar();
 }
 
@@ -300,6 +369,7 @@ bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::st
         audio.SetDefaultDevice(device.id, Role::console);
         return true;
     }
+    if (device.isDefaultConsole) TooltipWhenHovered(consoleMarkerTooltip);
     ImGui::SameLine();
     if (device.isDefaultCommunications)
         DrawDefaultMarker(Scaled(markerRadius), communicationsMarkerColor);
@@ -308,6 +378,7 @@ bool DrawDefaultsCell(AudioData& audio, const AudioDevice& device, const std::st
         audio.SetDefaultDevice(device.id, Role::communications);
         return true;
     }
+    if (device.isDefaultCommunications) TooltipWhenHovered(communicationsMarkerTooltip);
     return false;
 }
 
@@ -374,8 +445,12 @@ ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devi
                         const char* title) {
     // Its place and size come from the layout on every frame, so storing
     // them would only rewrite the settings file whenever a row comes or goes.
+    // The keyboard goes to Playback when the windows appear again (see
+    // app_draw.cpp); a window taking the focus by itself on appearing would
+    // leave the focus ring on its own first item meanwhile.
     if (ImGui::Begin(title, nullptr,
-                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
+                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing)) {
         BeginTabbing();
         if (ImGui::BeginTable("DeviceTable", 3, tableFlags, ImVec2(0.0f, 0.0f), 0.0f)) {
             ImGui::TableSetupColumn("Devices", ImGuiTableColumnFlags_WidthStretch, 3.0f, 0);
@@ -385,7 +460,7 @@ ImVec2 DrawDeviceWindow(ApplicationData& appData, std::vector<AudioDevice>& devi
                 std::max(Scaled(defaultsWidth), ImGui::CalcTextSize(defaultsHeader).x +
                                                     2.0f * ImGui::GetStyle().CellPadding.x);
             ImGui::TableSetupColumn(defaultsHeader, ImGuiTableColumnFlags_WidthFixed, defaults, 0);
-            ImGui::TableHeadersRow();
+            HeaderLabelsRow();
             DrawRows(appData, devices);
             ImGui::EndTable();
         }

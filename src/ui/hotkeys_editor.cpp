@@ -1,6 +1,9 @@
 #include "ui/hotkeys_editor.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -33,9 +36,40 @@ int PressedKey() {
     return 0;
 }
 
+void OnCapturedPress(KeyCombination pressed, void* user) {
+    static_cast<HotkeyState*>(user)->capturedPresses.push_back(pressed);
+}
+
+// The keyboard is taken for the wait where the platform allows it, so that
+// a combination another program holds reaches the editor all the same.
+void StartCapturing(ApplicationData& appData, int action) {
+    HotkeyState& state = appData.hotkeyState;
+    state.capturing = action;
+    state.editorLine.clear();
+    // Pressed again, the action's current combination reaches the editor.
+    for (int id = 0; id < hotkeyActionCount; ++id) UnregisterHotkey(id);
+    state.capturedPresses.clear();
+    state.keyboardCaptured = StartKeyCapture(OnCapturedPress, &state);
+}
+
 void StopCapturing(ApplicationData& appData) {
-    appData.hotkeyState.capturing = -1;
+    HotkeyState& state = appData.hotkeyState;
+    if (state.keyboardCaptured) StopKeyCapture();
+    state.keyboardCaptured = false;
+    state.capturedPresses.clear();
+    state.capturing = -1;
     ApplyHotkeyBindings(appData);  // the program's own presses reach its hotkeys again
+}
+
+// What was pressed since the last frame: from the captured keyboard, or
+// else from the window's own keys (Escape, Backspace, a bindable key).
+std::vector<KeyCombination> Presses(HotkeyState& state) {
+    if (state.keyboardCaptured) return std::exchange(state.capturedPresses, {});
+    if (ImGui::IsKeyPressed(GLFW_KEY_ESCAPE, false)) return {{GLFW_KEY_ESCAPE, 0}};
+    if (ImGui::IsKeyPressed(GLFW_KEY_BACKSPACE, false)) return {{GLFW_KEY_BACKSPACE, 0}};
+    const int key = PressedKey();
+    if (key == 0) return {};
+    return {HeldModifiers(key)};
 }
 
 // Why the combination cannot be the action's binding; empty when it can be.
@@ -56,24 +90,29 @@ std::string Refusal(const ApplicationData& appData, int action, KeyCombination c
     return {};
 }
 
+// Chooses the first press that can be the binding; Escape cancels.
+std::optional<KeyCombination> Chosen(ApplicationData& appData, int action) {
+    HotkeyState& state = appData.hotkeyState;
+    for (const KeyCombination& press : Presses(state)) {
+        if (press.key == GLFW_KEY_ESCAPE) {
+            state.editorLine.clear();
+            StopCapturing(appData);
+            return std::nullopt;
+        }
+        if (press.key == GLFW_KEY_BACKSPACE) return KeyCombination{};
+        if (!IsBindableKey(press.key)) continue;
+        state.editorLine = Refusal(appData, action, press);
+        if (state.editorLine.empty()) return press;  // else still waiting
+    }
+    return std::nullopt;
+}
+
 void Capture(ApplicationData& appData) {
     HotkeyState& state = appData.hotkeyState;
     const int action = state.capturing;
-    if (ImGui::IsKeyPressed(GLFW_KEY_ESCAPE, false)) {
-        state.editorLine.clear();
-        StopCapturing(appData);
-        return;
-    }
-    KeyCombination chosen;
-    if (ImGui::IsKeyPressed(GLFW_KEY_BACKSPACE, false)) {
-        chosen = {};
-    } else {
-        const int key = PressedKey();
-        if (key == 0) return;
-        chosen = HeldModifiers(key);
-        state.editorLine = Refusal(appData, action, chosen);
-        if (!state.editorLine.empty()) return;  // still waiting
-    }
+    const std::optional<KeyCombination> choice = Chosen(appData, action);
+    if (!choice) return;
+    const KeyCombination chosen = *choice;
     appData.hotkeys.bindings[action] = chosen;
     MarkSettingsChanged(appData);
     StopCapturing(appData);
@@ -102,10 +141,7 @@ void DrawBindingRow(ApplicationData& appData, int action, float bindingX) {
         std::max(ImGui::CalcTextSize(waiting).x, ImGui::CalcTextSize(text.c_str()).x) +
         2.0f * ImGui::GetStyle().FramePadding.x;
     if (ImGui::Button(text.c_str(), ImVec2(width, 0.0f)) && state.capturing < 0) {
-        state.capturing = action;
-        state.editorLine.clear();
-        // Pressed again, the action's current combination reaches the editor.
-        for (int id = 0; id < hotkeyActionCount; ++id) UnregisterHotkey(id);
+        StartCapturing(appData, action);
     }
     ImGui::PopID();
     if (held) {
@@ -133,7 +169,10 @@ void DrawHotkeysEditor(ApplicationData& appData) {
         if (state.capturing >= 0) StopCapturing(appData);
         return;
     }
-    if (state.capturing >= 0) Capture(appData);
+    // Escape is the wait's while it waits, and closes the editor otherwise.
+    const bool waiting = state.capturing >= 0;
+    if (waiting) Capture(appData);
+    if (!waiting && ImGui::IsKeyPressed(GLFW_KEY_ESCAPE, false)) ImGui::CloseCurrentPopup();
     if (!state.available) {
         ImGui::TextUnformatted("Global hotkeys are unavailable in this session.");
     }

@@ -1,8 +1,9 @@
 // Settings > "Hotkeys...": the four actions with their bindings. Choosing one
-// waits for a key combination: Escape cancels, Backspace clears. A
-// combination that cannot be taken (another program holds it, the system
-// keeps it, another action has it) is said in one line, and a binding another
-// program holds is marked in the list.
+// waits for a key combination, with the whole keyboard where the platform
+// allows it: Escape cancels, Backspace clears; Escape closes the editor when
+// it does not wait. A combination that cannot be taken (another program
+// holds it, the system keeps it, another action has it) is said in one line,
+// and a binding another program holds is marked in the list.
 #pragma once
 
 #include "desktop/application_data.h"

@@ -13,8 +13,14 @@ bool SetInterfaceScale(float scale) {
     if (!(scale > 0.0f) || scale == FontScale()) return false;
     ImGuiStyle style;
     ImGui::StyleColorsDark(&style);
+    ApplyLook(style);
     style.ScaleAllSizes(scale);
     ImGui::GetStyle() = style;
     SetFontScale(scale);
     return true;
+}
+
+void ApplyLook(ImGuiStyle& style) {
+    style.Colors[ImGuiCol_PopupBg].w = 1.0f;
+    style.Colors[ImGuiCol_TitleBgActive] = style.Colors[ImGuiCol_TitleBg];
 }

@@ -16,3 +16,10 @@ inline float Scaled(float pixels) {
 // sizes scaled from ImGui's own. True when it did: the atlas must then be
 // built and uploaded again. Only between frames.
 bool SetInterfaceScale(float scale);
+
+struct ImGuiStyle;
+// The program's colours over ImGui's dark ones: menus, tooltips and dialogs
+// opaque, so that the rows do not show through them; the device windows'
+// title bars alike whichever has the keyboard, since they are panels that
+// are never moved or chosen.
+void ApplyLook(ImGuiStyle& style);

@@ -16,6 +16,15 @@ namespace {
 // From the right end of the bar's content region to the "-" button.
 constexpr float windowButtonsOffset = 33.0f;
 
+// A switch of the menu: lit up under the pointer as the menu's items are,
+// checked while on; the menu stays open, so that several can be set.
+bool Switch(const char* label, bool* on) {
+    ImGui::PushItemFlag(ImGuiItemFlags_SelectableDontClosePopup, true);
+    const bool changed = ImGui::MenuItem(label, nullptr, on);
+    ImGui::PopItemFlag();
+    return changed;
+}
+
 // Escape closes the open menu, as menus do elsewhere on the desktop.
 void CloseMenuOnEscape() {
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
@@ -32,24 +41,24 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
     if (ImGui::BeginMenu("Settings")) {
         // A stored switch that changes is written at the end of this frame,
         // not only at an orderly exit.
-        if (ImGui::Checkbox("Docked", &appData.docked)) {
+        if (Switch("Docked", &appData.docked)) {
             ApplyDockedStyle(drawData, appData);
             dockedChanged = true;
             MarkSettingsChanged(appData);
         }
-        if (ImGui::Checkbox("Show Disabled Devices", &appData.showDisabledDevices)) {
+        if (Switch("Show Disabled Devices", &appData.showDisabledDevices)) {
             MarkSettingsChanged(appData);
         }
-        if (ImGui::Checkbox("Autostart", &appData.autostart)) {
+        if (Switch("Autostart", &appData.autostart)) {
             appData.autostart = ChangeAutostart(appData.autostart);
             MarkSettingsChanged(appData);
         }
         ImGui::Separator();
         hotkeysChosen = ImGui::MenuItem("Hotkeys...");
-        if (ImGui::Checkbox("Communications Role Follows", &appData.hotkeys.communicationsFollow)) {
+        if (Switch("Communications Role Follows", &appData.hotkeys.communicationsFollow)) {
             MarkSettingsChanged(appData);
         }
-        if (ImGui::Checkbox("Notify on Switch", &appData.hotkeys.notifyOnSwitch)) {
+        if (Switch("Notify on Switch", &appData.hotkeys.notifyOnSwitch)) {
             MarkSettingsChanged(appData);
         }
         CloseMenuOnEscape();

@@ -1,5 +1,6 @@
 #include "window/window_events.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <iterator>
@@ -58,6 +59,8 @@ WindowEvents::WindowEvents(GLFWwindow* glfwWindow) : window(glfwWindow) {
     previousCursorEnter = glfwSetCursorEnterCallback(window, OnCursorEnter);
     previousCursorPos = glfwSetCursorPosCallback(window, OnCursorPos);
     previousMouseButton = glfwSetMouseButtonCallback(window, OnMouseButton);
+    previousKey = glfwSetKeyCallback(window, OnKey);
+    previousChar = glfwSetCharCallback(window, OnChar);
 }
 
 // The window's callbacks are left as they are: the window is destroyed next,
@@ -132,6 +135,90 @@ void WindowEvents::OnMouseButton(GLFWwindow* window, int button, int action, int
         button < static_cast<int>(std::size(installed->pressed))) {
         installed->pressed[button] = true;
     }
+    // A Ctrl+click only while Ctrl is held now.
+    installed->keyQueue.push_back({KeyEvent::Kind::modifiers, 0, 0, 0, mods, 0});
+}
+
+// Queued, and handed to the callbacks taken over when a frame applies them.
+void WindowEvents::OnKey(GLFWwindow*, int key, int scancode, int action, int mods) {
+    if (installed == nullptr) return;
+    installed->keyQueue.push_back({KeyEvent::Kind::key, key, scancode, action, mods, 0});
+}
+
+void WindowEvents::OnChar(GLFWwindow*, unsigned int codepoint) {
+    if (installed == nullptr) return;
+    installed->keyQueue.push_back({KeyEvent::Kind::character, 0, 0, 0, 0, codepoint});
+}
+
+void WindowEvents::LetGoOfKeys() {
+    if (installed == nullptr) return;
+    installed->keyQueue.push_back({KeyEvent::Kind::letGo, 0, 0, 0, 0, 0});
+}
+
+namespace {
+
+bool IsModifierKey(int key) {
+    return (key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER);
+}
+
+}  // namespace
+
+// Through the backend's own callback, which keeps ImGui's modifiers in step
+// with the keys it has down.
+void WindowEvents::Release(int key) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (key < 0 || key >= static_cast<int>(std::size(io.KeysDown)) || !io.KeysDown[key]) return;
+    if (previousKey) previousKey(window, key, 0, GLFW_RELEASE, 0);
+}
+
+// A modifier the event says is not held is let go of, whatever ImGui saw of
+// its keys: their release may have gone to a grab.
+void WindowEvents::ApplyHeldModifiers(int mods) {
+    struct Modifier {
+        int mod, left, right;
+    };
+    constexpr Modifier modifiers[] = {
+        {GLFW_MOD_CONTROL, GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL},
+        {GLFW_MOD_SHIFT, GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT},
+        {GLFW_MOD_ALT, GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT},
+        {GLFW_MOD_SUPER, GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER},
+    };
+    for (const Modifier& modifier : modifiers) {
+        if ((mods & modifier.mod) != 0) continue;
+        Release(modifier.left);
+        Release(modifier.right);
+    }
+}
+
+// In order, until an event would change a key a second time in this frame.
+void WindowEvents::ApplyKeys() {
+    const ImGuiIO& io = ImGui::GetIO();
+    std::vector<int> changed;
+    size_t applied = 0;
+    for (; applied < keyQueue.size(); ++applied) {
+        const KeyEvent& event = keyQueue[applied];
+        if (event.kind == KeyEvent::Kind::key) {
+            const bool inRange =
+                event.key >= 0 && event.key < static_cast<int>(std::size(io.KeysDown));
+            const bool changes = inRange && event.action != GLFW_REPEAT &&
+                                 io.KeysDown[event.key] != (event.action == GLFW_PRESS);
+            if (changes && std::find(changed.begin(), changed.end(), event.key) != changed.end())
+                break;
+            // The state before the event: the modifier pressed or released
+            // itself is not in it on every platform.
+            if (!IsModifierKey(event.key)) ApplyHeldModifiers(event.mods);
+            if (changes) changed.push_back(event.key);
+            if (previousKey)
+                previousKey(window, event.key, event.scancode, event.action, event.mods);
+        } else if (event.kind == KeyEvent::Kind::character) {
+            if (previousChar) previousChar(window, event.codepoint);
+        } else if (event.kind == KeyEvent::Kind::modifiers) {
+            ApplyHeldModifiers(event.mods);
+        } else {
+            for (int key = 0; key < static_cast<int>(std::size(io.KeysDown)); ++key) Release(key);
+        }
+    }
+    keyQueue.erase(keyQueue.begin(), keyQueue.begin() + static_cast<std::ptrdiff_t>(applied));
 }
 
 void WindowEvents::NewFrame() {
@@ -147,6 +234,7 @@ void WindowEvents::NewFrame() {
     io.DeltaTime = lastFrameTime > 0.0 ? static_cast<float>(now - lastFrameTime) : 1.0f / 60.0f;
     lastFrameTime = now;
 
+    ApplyKeys();
     UpdatePointer();
     UpdateCursorShape();
     // ImGui fills these from the keyboard each frame and expects them

@@ -14,7 +14,19 @@
 // focus, the pointer's position and buttons, the pointer's shape (set only
 // when it changes), ImGui's frame time. Not provided: gamepads (the program
 // does not enable gamepad navigation).
+//
+// Keys and characters are queued as they come and handed to the backend at
+// the next frames, in order: ImGui 1.86 reads which keys are down once a
+// frame, so a press and its release within one frame would never be seen.
+// A frame takes events until one would change a key that already changed in
+// it; the rest wait for the next frame, which the host starts at once since
+// its input changed. The modifiers follow the state each key and button
+// event carries, and every key is let go when a grab of another client (or
+// the program's own hotkeys) takes the keyboard, whose releases the window
+// then never sees.
 #pragma once
+
+#include <vector>
 
 #include "window/size_request.h"
 
@@ -41,6 +53,11 @@ class WindowEvents {
     WindowSize Size() const { return size; }
     bool Iconified() const { return iconified; }
 
+    // Something else took the keyboard (a global hotkey's grab): what the
+    // window saw held is let go at the next frame, after the keys queued so
+    // far.
+    static void LetGoOfKeys();
+
     // Counts the events after which where the window stands may have
     // changed: a move, a resize, a monitor connected or gone, the focus
     // gained. What depends on the monitor's work area is looked up again
@@ -57,6 +74,18 @@ class WindowEvents {
     static void OnCursorEnter(GLFWwindow* window, int entered);
     static void OnCursorPos(GLFWwindow* window, double x, double y);
     static void OnMouseButton(GLFWwindow* window, int button, int action, int mods);
+    static void OnKey(GLFWwindow* window, int key, int scancode, int action, int mods);
+    static void OnChar(GLFWwindow* window, unsigned int codepoint);
+
+    struct KeyEvent {
+        enum class Kind { key, character, modifiers, letGo } kind;
+        int key = 0, scancode = 0, action = 0;
+        int mods = 0;  // key: the modifiers held; modifiers: those held now
+        unsigned codepoint = 0;
+    };
+    void ApplyKeys();
+    void ApplyHeldModifiers(int mods);
+    void Release(int key);
 
     void UpdatePointer();
     void UpdateCursorShape();
@@ -69,6 +98,7 @@ class WindowEvents {
     bool pointerInside = false;
     double pointerX = 0.0, pointerY = 0.0;
     bool pressed[5] = {};  // since the last frame, however short the press
+    std::vector<KeyEvent> keyQueue;
     unsigned placementChanges = 1;
     double lastFrameTime = 0.0;
 
@@ -86,4 +116,6 @@ class WindowEvents {
     void (*previousCursorEnter)(GLFWwindow*, int) = nullptr;
     void (*previousCursorPos)(GLFWwindow*, double, double) = nullptr;
     void (*previousMouseButton)(GLFWwindow*, int, int, int) = nullptr;
+    void (*previousKey)(GLFWwindow*, int, int, int, int) = nullptr;
+    void (*previousChar)(GLFWwindow*, unsigned int) = nullptr;
 };

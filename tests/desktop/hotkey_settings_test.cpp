@@ -82,6 +82,8 @@ const ReadCase readCases[] = {
          " is used instead.\n"},
     {"BareLetter", "nextPlayback=M\n", defaults,
      "Settings: nextPlayback=\"M\" cannot be read; " + f11 + " is used instead.\n"},
+    {"BareFunctionKey", "nextRecording=F5\n", defaults,
+     "Settings: nextRecording=\"F5\" cannot be read; " + f7 + " is used instead.\n"},
     {"UnknownKeyIgnored", "nextSomething=Ctrl+A\n", defaults,
      "Settings: \"nextSomething=Ctrl+A\" in [Hotkeys] is no setting; it is ignored.\n"},
     {"ControlCharacterInAnId", "leaveOut=sink:\x1b[2J\n", defaults,
@@ -109,6 +111,41 @@ TEST_F(HotkeySettingsTest, ACombinationTheSystemKeepsIsRefused) {
         "Settings: nextPlayback=\"Ctrl+Alt+F3\" cannot be read; " + f11 + " is used instead.\n");
     EXPECT_EQ(Bindings(), defaults);
 }
+
+// One combination can start one action only: the action that comes to it
+// second, in the file or with its default, is left without a binding.
+struct DuplicateCase {
+    const char* name;
+    std::string lines;
+    std::string bindings;
+    std::string printed;
+};
+
+const DuplicateCase duplicateCases[] = {
+    {"InTheFile", "nextPlayback=Ctrl+F2\nnextRecording=Ctrl+F2\n",
+     "Ctrl+F2;;Ctrl+Alt+M;" + f12 + ";",
+     "Settings: Ctrl+F2 is bound to \"Next playback device\" already; \"Next recording "
+     "device\" is left without a combination.\n"},
+    {"WithADefault", "showOrHideWindow=Ctrl+Alt+M\n", f11 + ";" + f7 + ";;Ctrl+Alt+M;",
+     "Settings: Ctrl+Alt+M is bound to \"Show or hide the window\" already; \"Mute or unmute "
+     "the microphone\" is left without a combination.\n"},
+    {"SwappedIsNoDuplicate", "nextPlayback=" + f7 + "\nnextRecording=" + f11 + "\n",
+     f7 + ";" + f11 + ";Ctrl+Alt+M;" + f12 + ";", ""},
+    {"ClearedTwiceIsNoDuplicate", "nextPlayback=\nnextRecording=\n", ";;Ctrl+Alt+M;" + f12 + ";",
+     ""},
+};
+
+class DuplicateTest : public HotkeySettingsTest,
+                      public testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(DuplicateTest, TheSecondActionOfACombinationIsRefusedInOneLine) {
+    const DuplicateCase& c = GetParam();
+    EXPECT_EQ(Load(std::string(header) + c.lines), c.printed);
+    EXPECT_EQ(Bindings(), c.bindings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DuplicateTest, testing::ValuesIn(duplicateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HotkeySettingsTest, SwitchesAndLeftOutEndpointsAreRead) {
     EXPECT_EQ(

@@ -73,12 +73,15 @@ struct GlobalCase {
     bool global;
 };
 
-TEST(KeyCombination, ABareLetterOrShiftedLetterIsNoGlobalCombination) {
+// A key taken from every program without Ctrl, Alt or Super is one the user
+// can no longer press anywhere else: F5 would reload no page again.
+TEST(KeyCombination, AGlobalCombinationNeedsCtrlAltOrSuper) {
     const GlobalCase cases[] = {
         {{GLFW_KEY_A, 0}, false},         {{GLFW_KEY_A, shift}, false},
         {{GLFW_KEY_SPACE, shift}, false}, {{GLFW_KEY_A, ctrl}, true},
-        {{GLFW_KEY_A, super}, true},      {{GLFW_KEY_F5, 0}, true},
-        {{GLFW_KEY_PAUSE, 0}, true},      {{GLFW_KEY_LEFT_ALT, alt}, false},
+        {{GLFW_KEY_A, super}, true},      {{GLFW_KEY_F5, 0}, false},
+        {{GLFW_KEY_F5, shift}, false},    {{GLFW_KEY_PAUSE, 0}, false},
+        {{GLFW_KEY_F5, alt}, true},       {{GLFW_KEY_LEFT_ALT, alt}, false},
     };
     for (const GlobalCase& c : cases) {
         EXPECT_EQ(IsGlobalCombination(c.combination), c.global)

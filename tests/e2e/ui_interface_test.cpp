@@ -60,10 +60,12 @@ struct Replica {
                                         : scene.audio.recordingDevices;
     }
     ImGuiID TableId(const char* window) const { return HeadlessUi::Id(window, {"DeviceTable"}); }
+    ImGuiID SliderId(const char* window, size_t row) const {
+        const ImGuiID pushed = HeadlessUi::PointerId(TableId(window), List(window)[row].endpoint.get());
+        return HeadlessUi::Id(pushed, "");
+    }
     ImRect Slider(const char* window, size_t row) {
-        const ImGuiID pushed =
-            HeadlessUi::PointerId(TableId(window), List(window)[row].endpoint.get());
-        return scene.ui.Locate(window, HeadlessUi::Id(pushed, ""));
+        return scene.ui.Locate(window, SliderId(window, row));
     }
     ImGuiID ConsoleButtonId(const char* window, size_t row) const {
         const std::string idText = "bn_d_" + List(window)[row].id;
@@ -245,6 +247,38 @@ class Interface : public testing::Test {
             n - 1);
     }
 
+    // Gives the window the focus and presses Tab until the replica, laid out
+    // with the server's default, has the slider of the Playback row focused;
+    // false when it never does or a Tab showed nothing.
+    bool TabToSlider(Replica& replica, size_t row) {
+        program->MoveAway();
+        const std::vector<size_t> match =
+            MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
+        const size_t defaultRow = RowOf(match, std::stoul(defaultSink.substr(9)) - 1);
+        if (defaultRow >= match.size()) return false;
+        const std::wstring defaultId = replica.List(playbackWindow)[defaultRow].id;
+        replica.scene.system.SetDefault(eRender, eConsole, defaultId);
+        replica.scene.system.SetDefault(eRender, eCommunications, defaultId);
+        replica.scene.Refresh();
+        // The refresh made new records, and the slider's identity with them.
+        const int tabs = replica.TabsTo(replica.SliderId(playbackWindow, row));
+        if (tabs <= 0) return false;
+        program->Activate();
+        // Pressed and released at once: a key held until the screen shows it
+        // could repeat under load and go one control too far.
+        for (int i = 0; i < tabs; ++i) {
+            const Image before = program->Screenshot();
+            const ImRect whole(0, 0, 600, replica.Height());
+            RunCommand("xdotool key Tab");
+            if (!WaitUntil([&] {
+                    return Difference(program->Screenshot(), whole, before, whole.Min) > 0.0f;
+                })) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     static std::string SinkMute(const std::string& sink) {
         const std::string out = RunCommand("pactl get-sink-mute " + sink);  // "Mute: yes"
         return out.substr(out.find(' ') + 1);
@@ -305,6 +339,27 @@ class NotificationServer {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
+    fs::path log;
+    std::string pid;
+};
+
+// Another X client holding a key combination on the root window, as a
+// desktop's own shortcut does, for as long as it lives.
+class KeyGrab {
+  public:
+    KeyGrab(const char* key, const char* modifiers)
+        : log(fs::temp_directory_path() / ("oviquel-grab-" + std::to_string(getpid()))) {
+        pid = RunCommand(std::string(OVIQUEL_KEY_GRABBER) + " hold " + key + " " + modifiers +
+                         " >" + log.string() + " 2>&1 & echo $!");
+        held = WaitUntil([&] { return RunCommand("cat " + log.string()) == "grabbed"; });
+    }
+    ~KeyGrab() {
+        RunCommand("kill " + pid);
+        fs::remove(log);
+    }
+    bool held = false;
+
+  private:
     fs::path log;
     std::string pid;
 };
@@ -412,6 +467,117 @@ TEST_F(Interface, WheelOverASliderStepsThatSinksVolume) {
         << SinkVolume("ovq_sink_3");
     EXPECT_EQ(SinkVolume("ovq_sink_1"), 100);
     EXPECT_EQ(SinkVolume("ovq_sink_2"), 100);
+
+    // A boost made elsewhere is stepped from, not cut to the slider's 100 %.
+    RunCommand("pactl set-sink-volume ovq_sink_3 150%");
+    ASSERT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 150; }));
+    program->Wheel(false);
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 148; }))
+        << SinkVolume("ovq_sink_3");
+}
+
+// Keys sent faster than the program draws frames: every press counts, in
+// order, however many come within one frame.
+TEST_F(Interface, KeysFasterThanTheFramesAllCount) {
+    Replica replica(sinks, sources);
+    const size_t row = ScreenRowOfSink(replica, 3);
+    ASSERT_LT(row, sinks.size());
+    ASSERT_TRUE(TabToSlider(replica, row));
+
+    // 12 ms apart, as a quick hand types; GLFW itself drops a second press
+    // of a key within the same millisecond of the server's clock.
+    RunCommand("xdotool key --delay 12 Left Left Left Left Left");
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 90; }))
+        << SinkVolume("ovq_sink_3") << " after five Left presses";
+    RunCommand("xdotool key --delay 12 Right Right");
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 94; }))
+        << SinkVolume("ovq_sink_3") << " after two Right presses";
+}
+
+// Typed on the focused slider after Enter: a percentage, applied on the
+// second Enter; Escape leaves the volume as it was.
+TEST_F(Interface, AVolumeTypedOnTheFocusedSliderIsAPercentage) {
+    Replica replica(sinks, sources);
+    const size_t row = ScreenRowOfSink(replica, 3);
+    ASSERT_LT(row, sinks.size());
+    ASSERT_TRUE(TabToSlider(replica, row));
+
+    // Spaced as in KeysFasterThanTheFramesAllCount: the two 3s are one key.
+    RunCommand("xdotool key --delay 12 Return 3 3 Return");
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 33; }))
+        << SinkVolume("ovq_sink_3");
+    RunCommand("xdotool key --delay 12 Return 7 Escape");
+    // The Escape that closed the field did not put the window away.
+    WindowProbe probe;
+    EXPECT_TRUE(probe.IsMapped(program->Id()));
+    RunCommand("xdotool key --delay 12 Return 5 0 Return");
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 50; }))
+        << SinkVolume("ovq_sink_3");
+    EXPECT_EQ(SinkVolume("ovq_sink_1"), 100);
+}
+
+// A global hotkey pressed while the window has the focus: the server hands
+// the keys to the grab, and the window must not go on seeing Ctrl and Shift
+// held. The wheel then steps by 2 %, not Shift's 10 %.
+TEST_F(Interface, AHotkeyPressedInTheWindowLeavesNoModifierHeld) {
+    Replica replica(sinks, sources);
+    const size_t row = ScreenRowOfSink(replica, 3);
+    ASSERT_LT(row, sinks.size());
+    const ImRect slider = replica.Slider(playbackWindow, row);
+    program->Activate();
+    const std::string before = RunCommand("pactl get-default-sink");
+
+    RunCommand("xdotool key ctrl+shift+F11");
+    ASSERT_TRUE(WaitUntil([&] { return RunCommand("pactl get-default-sink") != before; }))
+        << "the hotkey did nothing";
+    program->MoveTo(slider.GetCenter().x, slider.GetCenter().y);
+    program->Wheel(false);
+    EXPECT_TRUE(WaitUntil([&] { return SinkVolume("ovq_sink_3") == 98; }))
+        << SinkVolume("ovq_sink_3");
+}
+
+// Waiting for a combination, the editor has the whole keyboard: one that
+// another client holds reaches it, becomes the binding and is stored.
+TEST_F(Interface, TheHotkeysEditorTakesACombinationAnotherProgramHolds) {
+    KeyGrab grab("k", "control+alt");
+    ASSERT_TRUE(grab.held) << "the other client could not grab";
+    Replica replica(sinks, sources);
+    ASSERT_TRUE(SettlesAt(replica.Height()));
+    InterfaceScene& scene = replica.scene;
+    scene.appData.hotkeyState.available = true;
+    // The editor is centred on the window: the replica's as tall as it.
+    ImGui::GetIO().DisplaySize = ImVec2(600, replica.Height());
+    // Clicked in the program and in the replica alike, each once it shows.
+    const auto click = [&](const char* window, ImGuiID id) {
+        const ImRect rect = scene.ui.Locate(window, id);
+        const Image before = program->Screenshot();
+        program->Click(rect.GetCenter().x, rect.GetCenter().y);
+        scene.ui.Click(rect.GetCenter());
+        scene.ui.Settle();
+        return before;
+    };
+    const auto changed = [&](const Image& before, const ImRect& rect) {
+        return WaitUntil(
+            [&] { return Difference(program->Screenshot(), rect, before, rect.Min) > 0.01f; });
+    };
+    const ImGuiID menuItem = HeadlessUi::Id(menuWindow, {"Hotkeys..."});
+    const ImGuiID binding = HeadlessUi::Id("Hotkeys", {"nextPlayback", "Ctrl+Shift+F11"});
+
+    const Image noMenu = click(menuBarWindow, InterfaceScene::MenuId("Settings"));
+    ASSERT_TRUE(changed(noMenu, scene.ui.Locate(menuWindow, menuItem)))
+        << "the Settings menu did not open";
+    const Image noEditor = click(menuWindow, menuItem);
+    const ImRect button = scene.ui.Locate("Hotkeys", binding);
+    ASSERT_TRUE(changed(noEditor, button)) << "the Hotkeys editor did not open";
+    // Its label, and so its identity, says that it waits.
+    const Image notWaiting = click("Hotkeys", binding);
+    ASSERT_TRUE(changed(notWaiting, button)) << "the editor is not waiting";
+
+    RunCommand("xdotool key ctrl+alt+k");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return program->Settings().find("nextPlayback=Ctrl+Alt+K") != std::string::npos; },
+        std::chrono::seconds(20)))
+        << program->Settings();
 }
 
 TEST_F(Interface, TabAndSpaceMakeASinkTheDefault) {

@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "platform/volume_range.h"
 #include "pulse_test_support.h"
 
 namespace {
@@ -231,7 +232,12 @@ TEST_P(PulseDirectionTest, VolumeScalarIsTheServersVolumeOverNorm) {
                std::abs(channels[1] - 26214) <= 2;
     })) << Shell(get);
 
-    for (float invalid : {-0.1f, 1.5f, std::nanf("")}) {
+    // Past 100 % as far as the desktop's mixers go, no further.
+    ASSERT_EQ(volume->WriteVolume(1.48f), 0);
+    EXPECT_TRUE(Eventually([&] { return Shell(get).find(" 148% ") != std::string::npos; }))
+        << Shell(get);
+    ASSERT_EQ(volume->WriteVolume(VolumeCeiling()), 0);
+    for (float invalid : {-0.1f, VolumeCeiling() + 0.01f, std::nanf("")}) {
         EXPECT_EQ(volume->WriteVolume(invalid), static_cast<int32_t>(0x80070057)) << invalid;
     }
 }

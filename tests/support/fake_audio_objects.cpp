@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/volume_range.h"
+
 namespace {
 
 int FlowIndex(Flow flow) {
@@ -46,6 +48,8 @@ class FakeHandle : public EndpointHandle {
         if (!hasVolume) return -1;
         state->volumeWrites.push_back({endpoint->id, level});
         if (AudioFailed(endpoint->faults.writeVolume)) return endpoint->faults.writeVolume;
+        // As the systems refuse it: beyond what the platform lets a level go.
+        if (!(level >= 0.0f && level <= VolumeCeiling())) return static_cast<int32_t>(0x80070057);
         endpoint->volume = level;
         return 0;
     }

@@ -338,4 +338,77 @@ TEST_F(Keys, EscapePutsTheWindowAwayOnceNothingElseTakesIt) {
     EXPECT_EQ(windowCalls, 1);  // glfwIconifyWindow
 }
 
+// ImGui's implicit window takes whatever is drawn outside the program's own
+// windows: it must never show (an empty panel at (60, 60), a line in the gap
+// between the tables), come to the front, or be stored in the settings file.
+TEST(ImplicitWindow, IsNeverDrawnFocusedByAClickInTheGapOrStored) {
+    InterfaceScene scene;
+    scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::recording, microphone, "Microphone");
+    scene.Refresh();
+    scene.ui.Settle();
+    const auto implicitShown = [] {
+        const ImGuiWindow* implicit = ImGui::FindWindowByName("Debug##Default");
+        return implicit != nullptr && implicit->Active;
+    };
+    EXPECT_FALSE(implicitShown());
+
+    const ImGuiWindow* playback = InterfaceScene::Window(playbackWindow);
+    const ImGuiWindow* recording = InterfaceScene::Window(recordingWindow);
+    ASSERT_LT(playback->Rect().Max.y, recording->Rect().Min.y);
+    scene.ui.Click(ImVec2(300, (playback->Rect().Max.y + recording->Rect().Min.y) / 2));
+    scene.ui.Settle();
+    EXPECT_FALSE(implicitShown());
+    const ImGuiWindow* front = ImGui::GetCurrentContext()->Windows.back();
+    EXPECT_NE(std::string(front->Name), "Debug##Default");
+
+    size_t size = 0;
+    const std::string saved = ImGui::SaveIniSettingsToMemory(&size);
+    EXPECT_EQ(saved.find("Debug"), std::string::npos) << saved;
+}
+
+// Stored by an earlier run, it is dropped rather than kept and written again.
+TEST(ImplicitWindow, AnEntryOfAnEarlierRunIsNotWrittenBack) {
+    InterfaceScene scene;
+    const std::string earlier =
+        "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n";
+    ImGui::LoadIniSettingsFromMemory(earlier.c_str(), earlier.size());
+    scene.ui.Settle();
+    size_t size = 0;
+    const std::string saved = ImGui::SaveIniSettingsToMemory(&size);
+    EXPECT_EQ(saved.find("Debug"), std::string::npos) << saved;
+}
+
+// The window put away (in the tray, minimised) draws nothing; when it comes
+// back both device windows appear again. The keyboard is Playback's then, and
+// so is the focus ring: not left on an item of the Recording window.
+TEST(KeyboardFocus, AfterTheWindowComesBackIsInPlaybackAlone) {
+    AudioScene audio;
+    audio.Add(eRender, speakers, L"Speakers");
+    audio.Add(eRender, headphones, L"Headphones");
+    audio.Add(eCapture, microphone, L"Microphone");
+    audio.Refresh();
+    DrawData drawData;
+    bool away = false;
+    HeadlessUi ui([&] {
+        if (!away) DrawInterface(drawData, audio.appData, FLT_MAX);
+    });
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ui.Settle();
+    ui.PressKey(ImGuiKey_Tab);  // the ring shows
+    away = true;
+    ui.Settle();
+    away = false;
+    ui.Settle();
+
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_NE(g.NavWindow, nullptr);
+    EXPECT_STREQ(g.NavWindow->Name, playbackWindow);
+    const ImGuiID recordingHeader =
+        HeadlessUi::Id(HeadlessUi::Id(recordingWindow, {"DeviceTable"}), "Devices");
+    EXPECT_NE(g.NavId, recordingHeader) << "the ring is on the Recording table's header";
+    ASSERT_NE(g.NavId, 0u) << "the ring is gone";
+    EXPECT_FALSE(ui.Find(recordingWindow, g.NavId)) << "the ring is in the Recording window";
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "audio_scene.h"
 #include "headless_ui.h"
+#include "platform/volume_range.h"
 
 namespace {
 
@@ -250,6 +251,24 @@ TEST_F(DeviceWindow, LongNameEndsInAnEllipsisAndShowsWholeInATooltip) {
     EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(name));
 }
 
+// A name longer than the window is wide wraps in its tooltip, which stays
+// inside the window whole.
+TEST_F(DeviceWindow, AVeryLongNamesTooltipWrapsWithinTheWindow) {
+    std::string name;
+    while (name.size() < 290) name += "Analog Stereo Output of the Family 17h HD Audio Controller ";
+    scene.Add(eRender, speakers, std::wstring(name.begin(), name.end()));
+    Show();
+    const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
+    ui.Hover(ImVec2(20, slider.GetCenter().y));
+
+    EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(name));
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName(tooltipWindow);
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_GE(tooltip->Rect().Min.x, 0.0f);
+    EXPECT_LE(tooltip->Rect().Max.x, ImGui::GetIO().DisplaySize.x);
+    EXPECT_GT(tooltip->Size.y, 3.0f * ImGui::GetTextLineHeight()) << "not wrapped";
+}
+
 struct TooltipCase {
     const char* name;
     const char* prefix;
@@ -274,15 +293,34 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Make default communications device"}),
     [](const testing::TestParamInfo<TooltipCase>& info) { return info.param.name; });
 
-TEST_F(DeviceWindow, SliderShowsThePercentOnlyWhileThePointerIsOnIt) {
+// As the desktop's mixers show it: always, beside the slider, boosted too,
+// and following a drag as it goes.
+TEST_F(DeviceWindow, ThePercentShowsBesideEachSliderAlways) {
     scene.Add(Flow::playback, speakers, "Speakers");
+    scene.Add(Flow::playback, headphones, "Headphones");
+    scene.system.SetVolume(headphones, 1.5f);
     Show();
-    EXPECT_EQ(HeadlessUi::DrawnText(window).find('%'), std::string::npos);
-    const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
-    ui.Hover(slider.GetCenter());
-    EXPECT_NE(HeadlessUi::DrawnText(window).find("50%"), std::string::npos);
-    ui.Hover(ImVec2(-100, -100));
-    EXPECT_EQ(HeadlessUi::DrawnText(window).find('%'), std::string::npos);
+    const std::string drawn = HeadlessUi::DrawnText(window);
+    EXPECT_NE(drawn.find("50%"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("150%"), std::string::npos) << drawn;
+
+    const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = slider.GetCenter();
+    ui.Frame();
+    io.MouseDown[0] = true;
+    ui.Frame();
+    io.MousePos = ImVec2(slider.Min.x + slider.GetWidth() * 0.8f, slider.GetCenter().y);
+    ui.Frame();
+    ui.Frame();
+    const std::string dragged = HeadlessUi::DrawnText(window);
+    io.MouseDown[0] = false;
+    ui.Frame();
+    EXPECT_EQ(dragged.find("Speakers50%"), std::string::npos) << dragged;
+    EXPECT_NE(dragged.find("Speakers"), std::string::npos) << dragged;
+    // Beside the slider, not on it.
+    const ImGuiTable* table = ImGui::TableFindByID(TableId());
+    EXPECT_LT(slider.Max.x + ImGui::CalcTextSize("100%").x, table->Columns[1].MaxX + 1.0f);
 }
 
 TEST_F(DeviceWindow, DefaultsHeaderIsReadableWhole) {
@@ -310,7 +348,9 @@ TEST_P(LevelLine, CoversTheTrackOnALogarithmicCurve) {
     ASSERT_FALSE(track.empty());
     ASSERT_FALSE(level.empty());
     const Span trackSpan = XSpan(track), levelSpan = XSpan(level);
-    EXPECT_GT(trackSpan.Length(), 50.0f);
+    // Long enough for the fractions to differ by pixels; the percentage
+    // beside the slider takes the rest of the cell.
+    EXPECT_GT(trackSpan.Length(), 40.0f);
     EXPECT_EQ(levelSpan.min, trackSpan.min);
     EXPECT_NEAR(levelSpan.Length(), GetParam().fraction * trackSpan.Length(), 0.01f);
 }
@@ -381,23 +421,56 @@ TEST_F(DeviceWindow, HeldSliderWritesNothingWhileTheEndpointReadsBackARoundedLev
     EXPECT_GT(writes[1].level, 0.5f);
 }
 
-TEST_F(DeviceWindow, TypedVolumeIsClampedIntoRange) {
+// Ctrl+click (or Enter on the focused slider) opens the slider's text field.
+// What is typed there is a percentage, boosted where the system allows it,
+// and it is applied on Enter only: Escape leaves the level as it was.
+struct TypedCase {
+    const char* name;
+    const char* typed;
+    ImGuiKey ending;  // ImGuiKey_COUNT: none yet
+    std::optional<float> written;
+};
+
+class TypedVolume : public DeviceWindow, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedVolume, IsAPercentageAppliedOnEnter) {
+    const TypedCase& c = GetParam();
     scene.Add(Flow::playback, speakers, "Speakers");
     scene.system.SetVolume(speakers, 0.3f);
     Show();
     const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
 
     ImGuiIO& io = ImGui::GetIO();
-    io.KeyCtrl = true;  // Ctrl+click turns the slider into a text field
+    io.KeyCtrl = true;
     ui.Click(slider.GetCenter());
     io.KeyCtrl = false;
-    io.AddInputCharactersUTF8("5");
+    io.AddInputCharactersUTF8(c.typed);
     ui.Frame();
+    ui.Frame();
+    if (c.ending != ImGuiKey_COUNT) ui.PressKey(c.ending);
+    ui.Settle();
 
     const std::vector<VolumeWrite> writes = scene.system.VolumeWrites();
-    ASSERT_FALSE(writes.empty());
-    EXPECT_EQ(writes.back().level, 1.0f);
+    if (!c.written) {
+        EXPECT_TRUE(writes.empty()) << writes.front().level;
+        EXPECT_EQ(scene.system.Volume(speakers), 0.3f);
+        return;
+    }
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_NEAR(writes[0].level, *c.written, 1e-6f);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , TypedVolume,
+    testing::Values(TypedCase{"Percent", "33", ImGuiKey_Enter, 0.33f},
+                    TypedCase{"WithPercentSign", "7%", ImGuiKey_Enter, 0.07f},
+                    TypedCase{"NothingBeforeEnter", "7", ImGuiKey_COUNT, std::nullopt},
+                    TypedCase{"EscapeKeepsTheLevel", "7", ImGuiKey_Escape, std::nullopt},
+                    TypedCase{"BoostedWhereAllowed", "120", ImGuiKey_Enter,
+                              std::min(1.2f, VolumeCeiling())},
+                    TypedCase{"ClampedToTheCeiling", "900", ImGuiKey_Enter, VolumeCeiling()},
+                    TypedCase{"ClampedToZero", "-5", ImGuiKey_Enter, 0.0f}),
+    [](const testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
 
 struct MuteCase {
     const char* name;
@@ -503,7 +576,11 @@ INSTANTIATE_TEST_SUITE_P(
                     WheelCase{"UpAtTheTop", 1.0f, 1, false, std::nullopt},
                     WheelCase{"DownAtTheBottom", 0.0f, -1, false, std::nullopt},
                     WheelCase{"UpWhenBoosted", 1.5f, 1, false, std::nullopt},
-                    WheelCase{"DownWhenBoosted", 1.5f, -1, false, 0.98f}),
+                    // From the real level, so that a step keeps the boost.
+                    WheelCase{"DownWhenBoosted", 1.5f, -1, false, 1.48f},
+                    WheelCase{"DownWithShiftWhenBoosted", 1.5f, -1, true, 1.4f},
+                    WheelCase{"DownWhenALittleBoosted", 1.2f, -1, false, 1.18f},
+                    WheelCase{"DownBelowFull", 1.01f, -1, false, 0.99f}),
     [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
 
 TEST_F(DeviceWindow, BoostedSliderIsFullMarkedAndAClickInPlaceWritesNothing) {

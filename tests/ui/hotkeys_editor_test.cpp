@@ -83,6 +83,36 @@ TEST_F(HotkeysEditor, EscapeCancelsAndBackspaceClears) {
     EXPECT_TRUE(Shows("None"));
 }
 
+int windowCalls = 0;  // GLFW calls on the window, refused without GLFW
+
+TEST_F(HotkeysEditor, EscapeClosesTheEditorOnlyWhenItDoesNotWait) {
+    drawData.window = reinterpret_cast<GLFWwindow*>(&drawData);
+    windowCalls = 0;
+    glfwSetErrorCallback([](int error, const char*) {
+        if (error == GLFW_NOT_INITIALIZED) windowCalls++;
+    });
+    Choose(HotkeyAction::nextRecording);
+    Press(GLFW_KEY_ESCAPE);
+    ui.Settle();
+    ASSERT_TRUE(Window(editor)->Active) << "the Escape that cancelled the wait closed the editor";
+
+    Press(GLFW_KEY_ESCAPE);
+    ui.Settle();
+    EXPECT_FALSE(Window(editor)->Active);
+    EXPECT_EQ(windowCalls, 0) << "the Escape that closed the editor put the window away too";
+    glfwSetErrorCallback(nullptr);
+}
+
+// A bare function key would be taken from every program: F5 would reload no
+// page anywhere.
+TEST_F(HotkeysEditor, ABareFunctionKeyIsRefused) {
+    Choose(HotkeyAction::nextPlayback);
+    const std::string before = Binding(HotkeyAction::nextPlayback);
+    Press(GLFW_KEY_F5);
+    EXPECT_EQ(Binding(HotkeyAction::nextPlayback), before);
+    EXPECT_TRUE(Shows("F5wouldtakethekeyfromeveryprogram:addCtrl,AltorSuper."));
+}
+
 TEST_F(HotkeysEditor, ACombinationThatCannotBeTakenIsSaidInOneLineAndTheEditorWaitsOn) {
     Choose(HotkeyAction::nextPlayback);
     const std::string before = Binding(HotkeyAction::nextPlayback);

@@ -11,6 +11,7 @@
 
 #include "desktop/application_data.h"
 #include "desktop/hotkey_actions.h"
+#include "platform/hotkeys.h"
 #include "platform/win32/win32_system.h"
 #include "support/fake_audio_system.h"
 
@@ -123,6 +124,67 @@ TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
         EXPECT_TRUE(RegisterHotKey(other, 2, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F11));
         DestroyWindow(other);
     }
+    glfwDestroyWindow(window);
+    glfwTerminate();
+}
+
+std::vector<KeyCombination> captured;
+
+void Press(WORD virtualKey, bool down) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(input));
+}
+
+// While the editor waits, every key but the modifiers goes to it alone: a
+// combination another program registered reaches it, and that program gets
+// no WM_HOTKEY. Once it stops, the other program has its combination again.
+TEST(WindowsHotkeys, KeyCaptureTakesACombinationAnotherProgramRegistered) {
+    ASSERT_TRUE(glfwInit());
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(200, 100, "capture", nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(StartHotkeys(
+        window, [](int, void*) {}, nullptr));
+    const HWND other =
+        CreateWindowW(L"STATIC", L"other", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'K'));
+    const auto otherGotItsHotkey = [&] {
+        MSG message;
+        bool got = false;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            got = got || (message.message == WM_HOTKEY && message.hwnd == other);
+            DispatchMessageW(&message);
+        }
+        return got;
+    };
+    const auto pressCtrlAltK = [] {
+        Press(VK_CONTROL, true);
+        Press(VK_MENU, true);
+        Press('K', true);
+        Press('K', false);
+        Press(VK_MENU, false);
+        Press(VK_CONTROL, false);
+    };
+
+    ASSERT_TRUE(StartKeyCapture([](KeyCombination pressed, void*) { captured.push_back(pressed); },
+                                nullptr));
+    pressCtrlAltK();
+    EXPECT_FALSE(otherGotItsHotkey());
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0].key, GLFW_KEY_K);
+    EXPECT_EQ(captured[0].modifiers, hotkey_modifier::ctrl | hotkey_modifier::alt);
+
+    StopKeyCapture();
+    pressCtrlAltK();
+    EXPECT_TRUE(otherGotItsHotkey());
+    EXPECT_EQ(captured.size(), 1u);
+
+    DestroyWindow(other);
+    StopHotkeys();
     glfwDestroyWindow(window);
     glfwTerminate();
 }

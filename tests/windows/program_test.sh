@@ -89,8 +89,8 @@ expect_only_known_lines() {
   if grep -q -e 'Glfw Error' -e '\[vulkan\] Error' "$work/err"; then fail "errors on stderr"; fi
 }
 
-# imgui.ini beside the executable, ImGui's sections first, ours last, as text
-# (CR LF); none in the starting directory.
+# imgui.ini beside the executable, ImGui's sections (if any) first, ours last,
+# as text (CR LF); none in the starting directory.
 expect_settings_written() {  # docked autostart
   local file="$app/imgui.ini" expected
   [ -f "$file" ] || fail "no imgui.ini beside the executable"
@@ -100,7 +100,8 @@ expect_settings_written() {  # docked autostart
   [ "$(sed '/^windowPosition=/d' "$file" | tail -c "$(settings "$1" "$2" | wc -c)" | od -An -c)" = "$expected" ] ||
     fail "the settings section is not last: $(cat -A "$file")"
   [ "$(grep -c '^\[ApplicationSettings\]' "$file")" -eq 1 ] || fail "more than one settings section"
-  grep -q '^\[Window\]\[' "$file" || fail "ImGui's own sections are missing"
+  # ImGui's implicit window is never drawn, and so never stored.
+  ! grep -q '^\[Window\]\[Debug##Default\]' "$file" || fail "ImGui's implicit window is stored"
 }
 
 case $case in

@@ -17,6 +17,9 @@
 // GlobalShortcuts (linux/global_shortcuts_portal.cpp) where it offers them;
 // where it does not, StartHotkeys says once that global hotkeys are
 // unavailable.
+// StartKeyCapture: XGrabKeyboard of the root window on the same connection;
+// the presses it brings are read as the hotkeys' are, and while it lasts no
+// hotkey acts.
 // Cannot: keys the server's keyboard map lacks (unsupported).
 #include "platform/hotkeys.h"
 
@@ -59,7 +62,9 @@ struct Service {
     HotkeyHandler handler = nullptr;
     void* user = nullptr;
     std::map<int, Grab> grabs;
-    KeyCode heldCode = 0;  // the grabbed key down now, whose repeats are ignored
+    KeyCode heldCode = 0;                 // the grabbed key down now, whose repeats are ignored
+    KeyCaptureHandler capture = nullptr;  // while the keyboard is grabbed
+    void* captureUser = nullptr;
 
     std::thread watch;
     int stopPipe[2] = {-1, -1};
@@ -154,7 +159,34 @@ void Ungrab(const Grab& grab) {
     });
 }
 
+// The GLFW key of a key's unshifted symbol, among those a binding can
+// name and the editor's Escape and Backspace; 0 for any other.
+int GlfwKeyOf(KeySym symbol) {
+    if (symbol == XK_Escape) return GLFW_KEY_ESCAPE;
+    if (symbol == XK_BackSpace) return GLFW_KEY_BACKSPACE;
+    for (int key = GLFW_KEY_SPACE; key <= GLFW_KEY_LAST; ++key) {
+        if (KeySymOf(key) == symbol) return key;
+    }
+    return 0;
+}
+
+unsigned ModifiersOf(unsigned state) {
+    unsigned modifiers = 0;
+    if ((state & ControlMask) != 0) modifiers |= hotkey_modifier::ctrl;
+    if ((state & Mod1Mask) != 0) modifiers |= hotkey_modifier::alt;
+    if ((state & ShiftMask) != 0) modifiers |= hotkey_modifier::shift;
+    if ((state & Mod4Mask) != 0) modifiers |= hotkey_modifier::super;
+    return modifiers;
+}
+
 void HandleEvent(const XEvent& event) {
+    if (service->capture != nullptr) {
+        if (event.type != KeyPress) return;
+        XKeyEvent key = event.xkey;
+        const KeySym symbol = XkbKeycodeToKeysym(service->display, key.keycode, 0, 0);
+        service->capture({GlfwKeyOf(symbol), ModifiersOf(key.state)}, service->captureUser);
+        return;
+    }
     if (event.type == KeyRelease) {
         if (event.xkey.keycode == service->heldCode) service->heldCode = 0;
         return;
@@ -291,6 +323,27 @@ void UnregisterHotkey(int id) {
     Ungrab(found->second);
     XFlush(service->display);
     service->grabs.erase(found);
+}
+
+bool StartKeyCapture(KeyCaptureHandler handler, void* user) {
+    if (service == nullptr || throughPortal) return false;
+    if (service->capture != nullptr) StopKeyCapture();
+    // On the root window, so that the keys come whichever window has the
+    // focus; the program's own window sees none meanwhile.
+    const int result = XGrabKeyboard(service->display, service->root, False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+    if (result != GrabSuccess) return false;
+    service->capture = handler;
+    service->captureUser = user;
+    return true;
+}
+
+void StopKeyCapture() {
+    if (service == nullptr || service->capture == nullptr) return;
+    XUngrabKeyboard(service->display, CurrentTime);
+    XFlush(service->display);
+    service->capture = nullptr;
+    service->captureUser = nullptr;
 }
 
 void StopHotkeys() {

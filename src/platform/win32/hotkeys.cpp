@@ -6,6 +6,8 @@
 // sees it; a WH_GETMESSAGE hook of the user-interface thread takes it as
 // GLFW's message loop removes it from the queue, and hands it to the handler.
 // IsSystemCombination: none that RegisterHotKey would not refuse by itself.
+// StartKeyCapture: a WH_KEYBOARD_LL hook, which runs on the user-interface
+// thread while its message loop waits, ahead of every hotkey.
 // Cannot: keys without a virtual-key code here (unsupported).
 #include "platform/hotkeys.h"
 
@@ -23,6 +25,9 @@ namespace {
 struct Service {
     HWND window = nullptr;
     HHOOK hook = nullptr;
+    HHOOK keyboardHook = nullptr;  // while the keys are captured
+    KeyCaptureHandler capture = nullptr;
+    void* captureUser = nullptr;
     HotkeyHandler handler = nullptr;
     void* user = nullptr;
     bool registered[64] = {};
@@ -84,7 +89,81 @@ LRESULT CALLBACK HotkeyHookProc(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The GLFW key of a virtual key, among those a binding can name and the
+// editor's Escape and Backspace; 0 for any other.
+int GlfwKeyOf(DWORD virtualKey) {
+    if (virtualKey == VK_ESCAPE) return GLFW_KEY_ESCAPE;
+    if (virtualKey == VK_BACK) return GLFW_KEY_BACKSPACE;
+    for (int key = GLFW_KEY_SPACE; key <= GLFW_KEY_LAST; ++key) {
+        if (VirtualKeyOf(key) == virtualKey) return key;
+    }
+    return 0;
+}
+
+bool Held(int virtualKey) {
+    return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+}
+
+bool IsModifierKey(DWORD virtualKey) {
+    switch (virtualKey) {
+        case VK_SHIFT:
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+        case VK_CONTROL:
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+        case VK_MENU:
+        case VK_LMENU:
+        case VK_RMENU:
+        case VK_LWIN:
+        case VK_RWIN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Every other key goes to the handler and no further: not to the window in
+// front, not to another program's hotkey. The modifiers pass, so that the
+// system never sees one pressed without its release.
+LRESULT CALLBACK CaptureHookProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code != HC_ACTION || service == nullptr || service->capture == nullptr)
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    if (IsModifierKey(key->vkCode)) return CallNextHookEx(nullptr, code, wParam, lParam);
+    if (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN) {
+        unsigned modifiers = 0;
+        if (Held(VK_CONTROL)) modifiers |= hotkey_modifier::ctrl;
+        if (Held(VK_MENU)) modifiers |= hotkey_modifier::alt;
+        if (Held(VK_SHIFT)) modifiers |= hotkey_modifier::shift;
+        if (Held(VK_LWIN) || Held(VK_RWIN)) modifiers |= hotkey_modifier::super;
+        service->capture({GlfwKeyOf(key->vkCode), modifiers}, service->captureUser);
+        // The key is swallowed, so no message ends the loop's wait.
+        glfwPostEmptyEvent();
+    }
+    return 1;
+}
+
 }  // namespace
+
+bool StartKeyCapture(KeyCaptureHandler handler, void* user) {
+    if (service == nullptr) return false;
+    StopKeyCapture();
+    service->keyboardHook =
+        SetWindowsHookExW(WH_KEYBOARD_LL, CaptureHookProc, GetModuleHandleW(nullptr), 0);
+    if (service->keyboardHook == nullptr) return false;
+    service->capture = handler;
+    service->captureUser = user;
+    return true;
+}
+
+void StopKeyCapture() {
+    if (service == nullptr || service->keyboardHook == nullptr) return;
+    UnhookWindowsHookEx(service->keyboardHook);
+    service->keyboardHook = nullptr;
+    service->capture = nullptr;
+    service->captureUser = nullptr;
+}
 
 bool IsSystemCombination(KeyCombination) {
     return false;
@@ -131,6 +210,7 @@ void UnregisterHotkey(int id) {
 
 void StopHotkeys() {
     if (service == nullptr) return;
+    StopKeyCapture();
     for (int id = 0; id < 64; ++id) UnregisterHotkey(id);
     UnhookWindowsHookEx(service->hook);
     delete std::exchange(service, nullptr);

@@ -14,6 +14,7 @@
 
 #include "platform/linux/pulse/endpoint_state.h"
 #include "platform/linux/pulse/loop_lock.h"
+#include "platform/volume_range.h"
 
 namespace {
 
@@ -724,7 +725,7 @@ AudioResult PulseServer::SetDefault(const std::string& id) {
 }
 
 AudioResult PulseServer::SetVolume(Endpoint& endpoint, float level) {
-    if (!(level >= 0.0f && level <= 1.0f)) return audio_codes::invalidArgument;  // NaN too
+    if (!(level >= 0.0f && level <= VolumeCeiling())) return audio_codes::invalidArgument;  // NaN too
     if (!endpoint.readable.load(std::memory_order_acquire)) return audio_codes::deviceInvalidated;
     LoopLock loopLock(loop);
     if (!ContextReady()) return audio_codes::serviceNotRunning;
