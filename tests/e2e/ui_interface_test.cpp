@@ -256,9 +256,9 @@ class Interface : public testing::Test {
             MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
         const size_t defaultRow = RowOf(match, std::stoul(defaultSink.substr(9)) - 1);
         if (defaultRow >= match.size()) return false;
-        const std::wstring defaultId = replica.List(playbackWindow)[defaultRow].id;
-        replica.scene.system.SetDefault(eRender, eConsole, defaultId);
-        replica.scene.system.SetDefault(eRender, eCommunications, defaultId);
+        const std::string defaultId = replica.List(playbackWindow)[defaultRow].id;
+        replica.scene.system.SetDefault(Flow::playback, Role::console, defaultId);
+        replica.scene.system.SetDefault(Flow::playback, Role::communications, defaultId);
         replica.scene.Refresh();
         // The refresh made new records, and the slider's identity with them.
         const int tabs = replica.TabsTo(replica.SliderId(playbackWindow, row));

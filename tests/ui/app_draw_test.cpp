@@ -384,9 +384,9 @@ TEST(ImplicitWindow, AnEntryOfAnEarlierRunIsNotWrittenBack) {
 // so is the focus ring: not left on an item of the Recording window.
 TEST(KeyboardFocus, AfterTheWindowComesBackIsInPlaybackAlone) {
     AudioScene audio;
-    audio.Add(eRender, speakers, L"Speakers");
-    audio.Add(eRender, headphones, L"Headphones");
-    audio.Add(eCapture, microphone, L"Microphone");
+    audio.Add(Flow::playback, speakers, "Speakers");
+    audio.Add(Flow::playback, headphones, "Headphones");
+    audio.Add(Flow::recording, microphone, "Microphone");
     audio.Refresh();
     DrawData drawData;
     bool away = false;

@@ -256,7 +256,7 @@ TEST_F(DeviceWindow, LongNameEndsInAnEllipsisAndShowsWholeInATooltip) {
 TEST_F(DeviceWindow, AVeryLongNamesTooltipWrapsWithinTheWindow) {
     std::string name;
     while (name.size() < 290) name += "Analog Stereo Output of the Family 17h HD Audio Controller ";
-    scene.Add(eRender, speakers, std::wstring(name.begin(), name.end()));
+    scene.Add(Flow::playback, speakers, name);
     Show();
     const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
     ui.Hover(ImVec2(20, slider.GetCenter().y));

@@ -11,18 +11,18 @@
 
 namespace {
 
-const std::wstring speakers = L"{0.0.0.00000000}.{speakers}";
-const std::wstring headphones = L"{0.0.0.00000000}.{headphones}";
-const std::wstring microphone = L"{0.0.1.00000000}.{microphone}";
+const std::string speakers = "{0.0.0.00000000}.{speakers}";
+const std::string headphones = "{0.0.0.00000000}.{headphones}";
+const std::string microphone = "{0.0.1.00000000}.{microphone}";
 
 class Look : public testing::Test, protected InterfaceScene {
   protected:
     void SetUp() override {
-        Add(eRender, speakers, L"Speakers");
-        Add(eRender, headphones, L"Headphones");
-        Add(eCapture, microphone, L"Microphone");
-        system.SetDefault(eRender, eConsole, speakers);
-        system.SetDefault(eRender, eCommunications, speakers);
+        Add(Flow::playback, speakers, "Speakers");
+        Add(Flow::playback, headphones, "Headphones");
+        Add(Flow::recording, microphone, "Microphone");
+        system.SetDefault(Flow::playback, Role::console, speakers);
+        system.SetDefault(Flow::playback, Role::communications, speakers);
         Refresh();
         ui.Settle();
     }
@@ -43,7 +43,7 @@ class Look : public testing::Test, protected InterfaceScene {
 };
 
 TEST_F(Look, MenusTooltipsAndTheHotkeysDialogAreOpaque) {
-    const std::string idText = "bn_d_" + ToUtf8(headphones);
+    const std::string idText = "bn_d_" + headphones;
     const ImRect button = ui.Locate(
         playbackWindow,
         HeadlessUi::Id(HeadlessUi::Id(TableId(playbackWindow), idText.c_str()), "\xEE\xBE\x82"));
@@ -120,7 +120,7 @@ struct DotCase {
 class DefaultDot : public Look, public testing::WithParamInterface<DotCase> {};
 
 TEST_P(DefaultDot, SaysWhatItMeans) {
-    const std::string idText = GetParam().prefix + ToUtf8(speakers);
+    const std::string idText = GetParam().prefix + speakers;
     const ImRect placeholder =
         ui.Locate(playbackWindow, HeadlessUi::Id(TableId(playbackWindow), idText.c_str()));
     ui.Hover(placeholder.GetCenter());
