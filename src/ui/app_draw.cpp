@@ -20,6 +20,7 @@
 #include "audio/device_lock.h"
 #include "desktop/settings_file.h"
 #include "desktop/tray_actions.h"
+#include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 #include "platform/system.h"
 #include "platform/window_frame.h"
@@ -191,6 +192,7 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
 void AppDraw(DrawData& drawData, ApplicationData& appData) {
     SaveSettingsIfAsked(appData);  // also while iconified, before the wait
     UpdateTrayMenu(appData);       // the checkmarks follow the menu bar's switches
+    UpdateTrayIcon(appData);       // the picture follows the default device's level
     const bool iconified = windowIconified;
     suppressFocusHide = false;
     if (iconified) {
