@@ -4,6 +4,7 @@
 #         -DINPUT_DIR=<dir> -P this
 # where <dir>/tray_<level>_<panel>_<size>.rgba holds size × size pixels, 4
 # bytes each, and a level's number is its place in LEVELS.
+cmake_policy(SET CMP0054 NEW)  # "light" is a word here, not a variable
 set(text "// Generated from resources/tray_*.svg.in by the build; do not edit.\n")
 string(APPEND text "#include \"platform/linux/program_resources.h\"\n\nnamespace {\n")
 set(records "")
@@ -25,12 +26,11 @@ foreach(image IN LISTS IMAGES)
   string(REGEX REPLACE "(${line_pattern})" "\\1\n    " hex "${hex}")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
   string(APPEND text "const unsigned char pixels${index}[] = {\n    ${hex}\n};\n")
-  if(panel STREQUAL "light")
-    set(light true)
-  else()
-    set(light false)
+  set(for_light false)
+  if("${panel}" STREQUAL "light")
+    set(for_light true)
   endif()
-  string(APPEND records "    {${level_number}, ${light}, {${size}, ${size}, pixels${index}}},\n")
+  string(APPEND records "    {${level_number}, ${for_light}, {${size}, ${size}, pixels${index}}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND text "}  // namespace\n\n")

@@ -13,8 +13,12 @@ packages=(
   mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth libxdamage-dev libxtst-dev
   pulseaudio pulseaudio-utils sox dbus dbus-bin desktop-file-utils libglib2.0-bin strace
   pipewire pipewire-pulse wireplumber
-  # the demonstration command's tray host
-  xfce4-panel
+  # the demonstration command's tray host; the settings portal with the GTK
+  # backend, whose color-scheme the tray icon follows, and jq to read it back
+  xfce4-panel xdg-desktop-portal xdg-desktop-portal-gtk jq
+  # the Xfce window manager, under which the panel reads the wheel as a plain
+  # wheel (under others it takes only smooth-scroll deltas, which Xvfb never sends)
+  xfwm4
   # fallback fonts for names beyond Latin (Greek, Cyrillic, CJK)
   fonts-noto-core fonts-noto-cjk
   # packaging: CPack's Debian package (file and dpkg-shlibdeps), its checks

@@ -15,9 +15,8 @@
 // The picture may change (SetStatusNotifierItemIcon, NewIcon): IconName and
 // IconPixmap come from the chosen entry of content.icons, its pixmaps those
 // for the panel's look as the settings portal's color-scheme says. Which
-// watcher it talks to (the process that owns its name, known by the other
-// names it owns: org.xfce.Panel, org.gnome.Shell, org.kde.kded5 / kded6 /
-// plasmashell) sets the sign the wheel's Scroll delta is read with.
+// watcher it talks to (the process that owns the watcher's name, by its
+// process name) sets the sign the wheel's Scroll delta is read with.
 // Does not provide: changing the title while it is shown, attention or
 // overlay icons.
 #include "platform/linux/status_notifier_item.h"
@@ -31,6 +30,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -58,20 +58,18 @@ constexpr const char* portalOwnerRule =
     "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
     "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
     "arg0='org.freedesktop.portal.Desktop'";
-// The watchers' processes, by a name each owns beside the watcher's, and
-// whether that desktop's tray sends wheel up as a negative Scroll delta:
-// the Xfce panel's status-notifier plugin turns GDK's wheel up into -1 (its
-// smooth deltas, negative upwards, rounded away from zero); GNOME's
-// AppIndicator extension sends Clutter's smooth delta, negative upwards,
-// rounded down; KDE's system tray sends Qt's angleDelta, +120 a notch up.
-struct KnownWatcher {
-    const char* ownedName;
-    bool wheelUpNegative;
-};
-constexpr KnownWatcher knownWatchers[] = {
-    {"org.xfce.Panel", true}, {"org.gnome.Shell", true},      {"org.kde.kded5", false},
-    {"org.kde.kded6", false}, {"org.kde.plasmashell", false},
-};
+// The watchers' processes, by the name the process goes by (its comm), and
+// whether that desktop's tray sends wheel up as a negative Scroll delta: the
+// Xfce panel's status-notifier plugin (run as "panel-<n>-systray", or inside
+// xfce4-panel) turns GDK's wheel up into -1 (smooth deltas, negative upwards,
+// rounded away from zero); GNOME's AppIndicator extension, inside
+// gnome-shell, sends Clutter's smooth delta, negative upwards, rounded down;
+// KDE's system tray, whose watcher is a module of kded, sends Qt's
+// angleDelta, +120 a notch up.
+bool WheelUpNegativeFor(std::string_view process) {
+    if (process == "xfce4-panel" || process == "gnome-shell") return true;
+    return process.starts_with("panel-") && process.ends_with("-systray");
+}
 // How long adding the icon waits for a watcher's answer before it goes on.
 constexpr auto firstAnswerWait = std::chrono::seconds(3);
 
@@ -267,13 +265,19 @@ uint32_t ColorSchemeOf(sd_bus_message* message) {
 
 int OnColorSchemeReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
     ItemService& item = ServiceOf(userdata);
-    const sd_bus_error* error = sd_bus_message_get_error(reply);
-    if (error != nullptr) {
-        // A portal from before ReadOne: ask the old way.
-        if (sd_bus_error_has_name(error, SD_BUS_ERROR_UNKNOWN_METHOD)) item.ReadColorScheme("Read");
+    if (sd_bus_message_is_method_error(reply, nullptr)) {
+        // A portal from before ReadOne (as Debian 12's 1.16): ask the old way.
+        item.ReadColorScheme("Read");
         return 0;
     }
     item.SetLightPanel(ColorSchemeOf(reply) == 2);
+    return 0;
+}
+
+int OnOldColorSchemeReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    // No portal, or none with the setting: the dark panel's pixmaps stay.
+    if (sd_bus_message_is_method_error(reply, nullptr)) return 0;
+    ServiceOf(userdata).SetLightPanel(ColorSchemeOf(reply) == 2);
     return 0;
 }
 
@@ -444,43 +448,28 @@ bool ItemService::SetUpBus() {
 }
 
 // Asked again at each registration: the watcher may have moved to another
-// desktop's process. The few calls wait, on the item's own thread, once per
-// watcher.
+// desktop's process. Two calls wait, on the item's own thread, once per
+// watcher. A watcher in another process namespace (a sandbox) is not seen:
+// the protocol's own sign, up positive, stays.
 void ItemService::LearnWatcher() {
     wheelSign = 1;
-    std::string watcherOwner;
-    {
-        sd_bus_message* reply = nullptr;
-        const char* owner = nullptr;
-        if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "GetNameOwner", nullptr, &reply, "s",
-                               watcherName) >= 0 &&
-            sd_bus_message_read(reply, "s", &owner) >= 0) {
-            watcherOwner = owner;
-        }
-        sd_bus_message_unref(reply);
-    }
-    if (watcherOwner.empty()) return;
-    for (const KnownWatcher& known : knownWatchers) {
-        sd_bus_message* reply = nullptr;
-        const char* owner = nullptr;
-        const bool same = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                             "org.freedesktop.DBus", "GetNameOwner", nullptr,
-                                             &reply, "s", known.ownedName) >= 0 &&
-                          sd_bus_message_read(reply, "s", &owner) >= 0 && watcherOwner == owner;
-        sd_bus_message_unref(reply);
-        if (same) {
-            wheelSign = known.wheelUpNegative ? -1 : 1;
-            return;
-        }
-    }
+    sd_bus_creds* creds = nullptr;
+    pid_t pid = 0;
+    const bool found = sd_bus_get_name_creds(bus, watcherName, SD_BUS_CREDS_PID, &creds) >= 0 &&
+                       sd_bus_creds_get_pid(creds, &pid) >= 0;
+    sd_bus_creds_unref(creds);
+    if (!found || pid <= 0) return;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string process;
+    std::getline(comm, process);
+    if (WheelUpNegativeFor(process)) wheelSign = -1;
 }
 
 void ItemService::ReadColorScheme(const char* method) {
-    // No portal: no answer but an error, and the dark panel's pixmaps stay.
+    const bool readOne = std::string_view(method) == "ReadOne";
     sd_bus_call_method_async(bus, nullptr, portalName, portalPath, portalSettings, method,
-                             OnColorSchemeReply, this, "ss", "org.freedesktop.appearance",
-                             "color-scheme");
+                             readOne ? OnColorSchemeReply : OnOldColorSchemeReply, this, "ss",
+                             "org.freedesktop.appearance", "color-scheme");
 }
 
 void ItemService::SetLightPanel(bool value) {
