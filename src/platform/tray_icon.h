@@ -23,9 +23,9 @@
 // Linux: a StatusNotifierItem on the session bus with the menu exported over
 // com.canonical.dbusmenu, which tray hosts show themselves (OpenTrayMenu does
 // nothing there); Activate, SecondaryActivate, ContextMenu and a vertical
-// Scroll are the events, the wheel's sign read as the tray host in use sends
-// it (the Xfce panel and GNOME's AppIndicator extension send wheel up
-// negative, KDE's system tray positive, as does any other host). The level
+// Scroll are the events, the wheel read as the tray host in use sends it (the
+// Xfce panel and GNOME's AppIndicator extension send -1 a notch up, KDE's
+// system tray +120, as does any other host). The level
 // shows as the themed name audio-volume-muted/-low/-medium/-high (their
 // -symbolic names where the icon theme has them) with the program's own
 // pictures beside it for hosts without the theme, light or dark as the

@@ -5,6 +5,7 @@
 // runs.
 #include <signal.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -157,16 +158,72 @@ TEST_F(TrayIconThreadsTest, VerticalScrollsComeAsStepsAndOthersNotAtAll) {
         int delta;
         const char* orientation;
     };
+    // "Vertical" as KDE's system tray spells it.
     const Scroll scrolls[] = {{120, "vertical"}, {-240, "vertical"}, {30, "vertical"},
                               {-1, "vertical"},  {0, "vertical"},    {120, "horizontal"},
-                              {360, "vertical"}};
+                              {360, "vertical"}, {120, "Vertical"},  {120, "Horizontal"}};
     for (const Scroll& scroll : scrolls)
         ASSERT_TRUE(client.Scroll(item, scroll.delta, scroll.orientation));
-    ASSERT_TRUE(DispatchUntilSeen(5));
+    ASSERT_TRUE(DispatchUntilSeen(6));
     DispatchPlatformMessages();
     EXPECT_EQ(seen, (std::vector<std::string>{"scroll 1", "scroll -2", "scroll 1", "scroll -1",
-                                              "scroll 3"}));
+                                              "scroll 3", "scroll 1"}));
 }
+
+// Which desktop's tray the watcher belongs to decides the wheel's sign. The
+// watcher here is the test's own, in this process: named as each desktop's
+// watcher process is named (this being no GNOME or KDE session), it stands in
+// for that desktop's; the Xfce panel's own is tested in tray_host_icon_test.sh.
+struct HostCase {
+    const char* process;
+    int wheelUp;  // the delta that host sends for one notch up
+};
+
+void PrintTo(const HostCase& c, std::ostream* out) {
+    *out << c.process;
+}
+
+class TrayIconHostTest : public TrayIconThreadsTest,
+                         public testing::WithParamInterface<HostCase> {};
+
+TEST_P(TrayIconHostTest, WheelUpIsAStepUpWhateverTheHostsSign) {
+    char ownName[16] = {};
+    prctl(PR_GET_NAME, ownName);
+    prctl(PR_SET_NAME, GetParam().process);
+    // Registering again makes the item look at the watcher again.
+    const int before = watcher.Registrations();
+    watcher.Stop();
+    ASSERT_TRUE(DispatchUntilSeen(1));
+    ASSERT_TRUE(watcher.Start());
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (watcher.Registrations() == before && Clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    prctl(PR_SET_NAME, ownName);
+    ASSERT_GT(watcher.Registrations(), before);
+    ASSERT_TRUE(DispatchUntilSeen(2));  // unreachable, reachable
+    seen.clear();
+
+    ASSERT_TRUE(client.Scroll(item, GetParam().wheelUp, "vertical"));
+    ASSERT_TRUE(client.Scroll(item, -2 * GetParam().wheelUp, "vertical"));
+    ASSERT_TRUE(DispatchUntilSeen(2));
+    EXPECT_EQ(seen, (std::vector<std::string>{"scroll 1", "scroll -2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TrayIconHostTest,
+                         testing::Values(HostCase{"panel-1-systray", -1},  // Xfce, as a plugin
+                                         HostCase{"xfce4-panel", -1},      // Xfce, inside
+                                         HostCase{"gnome-shell", -1},      // AppIndicator
+                                         HostCase{"kded5", 120},           // KDE Plasma 5
+                                         HostCase{"kded6", 120},           // KDE Plasma 6
+                                         HostCase{"elsewhere", 120}),      // the protocol's own
+                         [](const testing::TestParamInfo<HostCase>& info) {
+                             std::string name = info.param.process;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
 
 TEST_F(TrayIconThreadsTest, MenuShowsTheEntriesAndAClickedOneIsItsCommand) {
     SetTrayMenuEntries(

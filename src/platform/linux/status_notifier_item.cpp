@@ -16,7 +16,8 @@
 // IconPixmap come from the chosen entry of content.icons, its pixmaps those
 // for the panel's look as the settings portal's color-scheme says. Which
 // watcher it talks to (the process that owns the watcher's name, by its
-// process name) sets the sign the wheel's Scroll delta is read with.
+// process name) sets how the wheel's Scroll delta is read: handed on as Qt's
+// angleDelta, 120 a notch, up positive.
 // Does not provide: changing the title while it is shown, attention or
 // overlay icons.
 #include "platform/linux/status_notifier_item.h"
@@ -28,6 +29,7 @@
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -59,14 +61,14 @@ constexpr const char* portalOwnerRule =
     "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
     "arg0='org.freedesktop.portal.Desktop'";
 // The watchers' processes, by the name the process goes by (its comm), and
-// whether that desktop's tray sends wheel up as a negative Scroll delta: the
+// whether that desktop's tray sends the wheel in notches, up negative: the
 // Xfce panel's status-notifier plugin (run as "panel-<n>-systray", or inside
-// xfce4-panel) turns GDK's wheel up into -1 (smooth deltas, negative upwards,
-// rounded away from zero); GNOME's AppIndicator extension, inside
-// gnome-shell, sends Clutter's smooth delta, negative upwards, rounded down;
+// xfce4-panel) turns GDK's wheel up into -1 a notch (smooth deltas, negative
+// upwards, rounded away from zero); GNOME's AppIndicator extension, inside
+// gnome-shell, sends Clutter's smooth delta, -1 a notch up, rounded down.
 // KDE's system tray, whose watcher is a module of kded, sends Qt's
-// angleDelta, +120 a notch up.
-bool WheelUpNegativeFor(std::string_view process) {
+// angleDelta, +120 a notch up, as the item protocol's own hosts do.
+bool SendsNotchesUpNegative(std::string_view process) {
     if (process == "xfce4-panel" || process == "gnome-shell") return true;
     return process.starts_with("panel-") && process.ends_with("-systray");
 }
@@ -111,7 +113,9 @@ struct ItemService {
     bool registered = false;
     bool settled = false;
     bool lightPanel = false;  // the portal says the desktop prefers light
-    int wheelSign = 1;        // -1 where the host sends wheel up negative
+    // What a host's Scroll delta is multiplied by to read as Qt's angleDelta,
+    // 120 a notch up: -120 where the host sends notches, negative upwards.
+    int wheelScale = 1;
 };
 
 ItemService& ServiceOf(void* userdata) {
@@ -221,7 +225,9 @@ int OnScroll(sd_bus_message* call, void* userdata, sd_bus_error*) {
     const int result = sd_bus_message_read(call, "is", &delta, &orientation);
     if (result < 0) return result;
     const ItemService& item = ServiceOf(userdata);
-    if (item.handlers.onScroll) item.handlers.onScroll(delta * item.wheelSign, orientation);
+    // Far beyond any wheel, and kept from overflowing.
+    delta = std::clamp(delta, -1'000'000, 1'000'000);
+    if (item.handlers.onScroll) item.handlers.onScroll(delta * item.wheelScale, orientation);
     return sd_bus_reply_method_return(call, "");
 }
 
@@ -452,7 +458,7 @@ bool ItemService::SetUpBus() {
 // watcher. A watcher in another process namespace (a sandbox) is not seen:
 // the protocol's own sign, up positive, stays.
 void ItemService::LearnWatcher() {
-    wheelSign = 1;
+    wheelScale = 1;
     sd_bus_creds* creds = nullptr;
     pid_t pid = 0;
     const bool found = sd_bus_get_name_creds(bus, watcherName, SD_BUS_CREDS_PID, &creds) >= 0 &&
@@ -462,7 +468,7 @@ void ItemService::LearnWatcher() {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string process;
     std::getline(comm, process);
-    if (WheelUpNegativeFor(process)) wheelSign = -1;
+    if (SendsNotchesUpNegative(process)) wheelScale = -120;
 }
 
 void ItemService::ReadColorScheme(const char* method) {

@@ -3,8 +3,8 @@
 // through the org.kde.StatusNotifierWatcher it registers with; it registers
 // again whenever a watcher appears. Which desktop's watcher it is decides how
 // the wheel's Scroll delta is read: the Xfce panel and GNOME's AppIndicator
-// extension send wheel up as a negative delta, KDE's system tray (and, taken
-// as the protocol's own, every other host) as a positive one.
+// extension send -1 a notch up, KDE's system tray (and, taken as the
+// protocol's own, every other host) +120.
 // Follows the settings portal's org.freedesktop.appearance color-scheme
 // (ReadOne, Read where the portal is older; SettingChanged): 1 (prefer dark)
 // or no portal or no preference chooses the pixmaps for a dark panel, 2
@@ -48,8 +48,8 @@ enum class TrayAction { Activate, SecondaryActivate, ContextMenu };
 // All are called on the bus thread.
 struct StatusNotifierItemHandlers {
     std::function<void(TrayAction action, int x, int y)> onAction;
-    // A host's Scroll(delta, orientation), the delta's sign turned where the
-    // tray host sends wheel up negative, so that up is positive.
+    // A host's Scroll(delta, orientation), the delta as 120 a notch, up
+    // positive, whatever the tray host sends.
     std::function<void(int delta, const char* orientation)> onScroll;
     // A dbusmenu "clicked" event of the exported menu's entry id.
     std::function<void(int id)> onMenuClicked;

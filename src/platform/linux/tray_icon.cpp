@@ -9,8 +9,8 @@
 // the window's kind has been written again, since a hidden window lost it),
 // SecondaryActivate to onMiddleClick, ContextMenu to onContextMenu, a vertical
 // Scroll ("vertical" or "Vertical", as KDE's tray spells it) to onScroll as
-// steps (a delta of 120, a wheel notch as Qt hosts send it, or any smaller one
-// is one step; up positive once the item has read the host's sign), a
+// steps (the item hands the delta on as 120 a notch, up positive, whatever
+// the host; a smaller one, from a finer wheel, is one step), a
 // clicked menu entry to onCommand ("Show" after the window's kind has been
 // written again, as for Activate: "Show" in the menu is how a host whose single click opens the
 // menu brings the window back), a change of reachability to
