@@ -29,11 +29,12 @@ fail() {
   exit 1
 }
 
-# Services the bus starts on demand (the portal, its backend, dconf) see the
-# bus's environment, which predates the X server and names no desktop; the
-# GTK backend serves only a GNOME desktop.
-dbus-update-activation-environment DISPLAY HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME \
-  XDG_CACHE_HOME XDG_CURRENT_DESKTOP=GNOME || fail "the bus took no environment"
+# A session bus of this test's own: what it starts on demand (the portal, its
+# backend, dconf) sees its environment, with the X server and a desktop the
+# GTK backend serves (GNOME). On a shared bus, a portal some earlier program
+# started without them would answer without its settings.
+export XDG_CURRENT_DESKTOP=GNOME
+ovq_start_bus
 gsettings set org.gnome.desktop.interface color-scheme prefer-dark || fail "gsettings"
 
 if [ "$case" = wheel_show ]; then
@@ -47,7 +48,7 @@ if [ "$case" = wheel_show ]; then
 fi
 ovq_start_tray_host || fail "the panel did not take the watcher's name"
 sink=$(pactl get-default-sink)
-pactl set-sink-volume "$sink" 100% || fail "pactl"
+pactl set-sink-volume "$sink" 100% && pactl set-sink-mute "$sink" 0 || fail "pactl"
 
 mkdir -p "$work"
 cp "$program" "$(dirname "$program")"/*.ttf "$work/"
