@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
+#include "platform/linux/program_resources.h"
 #include "platform/tray_icon.h"
 #include "platform/ui_messages.h"
 #include "sni_watcher.h"
@@ -31,11 +35,27 @@ constexpr auto timeout = 10s;
 class PrivateBus : public testing::Environment {
   public:
     void SetUp() override {
-        FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        // A session bus that starts no services on demand: a desktop portal
+        // installed here would otherwise come up, asked by the item, and
+        // take the name the tests' own portal wants.
+        char config[] = "/tmp/oviquel-bus-XXXXXX";
+        const int fd = mkstemp(config);
+        ASSERT_GE(fd, 0);
+        const std::string text =
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+        FILE* out = popen(("dbus-daemon --config-file=" + std::string(config) +
+                           " --fork --print-address=1 --print-pid=1")
+                              .c_str(),
+                          "r");
         ASSERT_NE(out, nullptr);
         char address[512] = {};
         ASSERT_EQ(fscanf(out, "%511s %d", address, &pid), 2);
         pclose(out);
+        unlink(config);
         setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
     }
     void TearDown() override {
@@ -272,6 +292,123 @@ TEST_F(TrayIconThreadsTest, NothingQueuedForARemovedIconRuns) {
     RemoveTrayIcon();
     DispatchPlatformMessages();
     EXPECT_TRUE(seen.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A settings portal with ReadOne, on a connection and thread of its own.
+// Debian 12's real portal (tray_host_icon_test.sh) has Read only: this
+// stands in for the newer ones, which no package here provides.
+class SettingsPortalStub {
+  public:
+    explicit SettingsPortalStub(uint32_t scheme) : scheme(scheme) {}
+    ~SettingsPortalStub() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        sd_bus_flush_close_unref(bus);
+    }
+
+    bool Start() {
+        if (sd_bus_open_user(&bus) < 0 ||
+            sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/portal/desktop",
+                                     "org.freedesktop.portal.Settings", vtable, this) < 0 ||
+            sd_bus_request_name(bus, "org.freedesktop.portal.Desktop", 0) < 0) {
+            return false;
+        }
+        thread = std::thread([this] {
+            while (!stop) {
+                if (const uint32_t next = pending.exchange(0); next != 0) {
+                    scheme = next;
+                    sd_bus_emit_signal(bus, "/org/freedesktop/portal/desktop",
+                                       "org.freedesktop.portal.Settings", "SettingChanged", "ssv",
+                                       "org.freedesktop.appearance", "color-scheme", "u", next);
+                }
+                while (sd_bus_process(bus, nullptr) > 0) {
+                }
+                sd_bus_wait(bus, 20'000);
+            }
+        });
+        return true;
+    }
+    // As the portal tells of a change the user made.
+    void Change(uint32_t next) { pending = next; }
+
+  private:
+    static int ReadOne(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+        const char* space = nullptr;
+        const char* key = nullptr;
+        if (sd_bus_message_read(call, "ss", &space, &key) < 0) return -EINVAL;
+        if (std::string(space) != "org.freedesktop.appearance" ||
+            std::string(key) != "color-scheme") {
+            return sd_bus_error_set(error, "org.freedesktop.portal.Error.NotFound", "no such key");
+        }
+        return sd_bus_reply_method_return(
+            call, "v", "u", static_cast<SettingsPortalStub*>(userdata)->scheme.load());
+    }
+    static constexpr sd_bus_vtable vtable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("ReadOne", "ss", "v", ReadOne, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_SIGNAL("SettingChanged", "ssv", 0),
+        SD_BUS_VTABLE_END,
+    };
+
+    std::atomic<uint32_t> scheme;
+    std::atomic<uint32_t> pending{0};
+    std::atomic<bool> stop{false};
+    sd_bus* bus = nullptr;
+    std::thread thread;
+};
+
+// The level's own pixmaps for that panel, in ARGB32 network byte order.
+std::vector<std::vector<uint8_t>> LevelPixmaps(TrayIconLevel level, bool lightPanel) {
+    std::vector<std::vector<uint8_t>> pixmaps;
+    for (int i = 0; i < trayIconImageCount; ++i) {
+        const TrayIconImage& image = trayIconImages[i];
+        if (image.level != static_cast<int>(level) || image.forLightPanel != lightPanel) continue;
+        std::vector<uint8_t> argb;
+        for (int p = 0; p < image.image.width * image.image.height; ++p) {
+            const unsigned char* rgba = image.image.rgba + 4 * p;
+            argb.insert(argb.end(), {rgba[3], rgba[0], rgba[1], rgba[2]});
+        }
+        pixmaps.push_back(std::move(argb));
+    }
+    return pixmaps;
+}
+
+TEST_F(TrayIconThreadsTest, LevelPicturesFollowThePortalsColorScheme) {
+    const auto shown = [&] {
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const TrayPixmap& pixmap :
+             client.GetPixmaps(item, "IconPixmap").value_or(std::vector<TrayPixmap>{})) {
+            bytes.push_back(pixmap.bytes);
+        }
+        return bytes;
+    };
+    const auto waitFor = [&](const std::vector<std::vector<uint8_t>>& expected) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        while (shown() != expected && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        return shown() == expected;
+    };
+    SetTrayIconLevel(TrayIconLevel::Medium);
+    const std::optional<std::string> name = client.GetString(item, "IconName");
+    EXPECT_TRUE(name == "audio-volume-medium" || name == "audio-volume-medium-symbolic")
+        << name.value_or("none");
+    // No portal yet: a dark panel's.
+    EXPECT_TRUE(waitFor(LevelPixmaps(TrayIconLevel::Medium, false)));
+
+    // A portal comes, preferring light (2): read with ReadOne.
+    SettingsPortalStub portal(2);
+    ASSERT_TRUE(portal.Start());
+    EXPECT_TRUE(waitFor(LevelPixmaps(TrayIconLevel::Medium, true)))
+        << "the pixmaps did not turn to a light panel's";
+    SetTrayIconLevel(TrayIconLevel::Muted);
+    EXPECT_TRUE(waitFor(LevelPixmaps(TrayIconLevel::Muted, true)));
+    // The user now prefers dark (1).
+    portal.Change(1);
+    EXPECT_TRUE(waitFor(LevelPixmaps(TrayIconLevel::Muted, false)))
+        << "the pixmaps did not follow SettingChanged";
 }
 
 }  // namespace
