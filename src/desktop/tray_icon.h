@@ -1,9 +1,9 @@
 // The tray icon's rules: a click brings the window back, a middle click
 // mutes or unmutes the default playback device and says so, the context menu
 // opens the tray menu (tray_actions.h), the wheel steps the default playback
-// device's volume; the picture and tooltip follow that device's level; and
-// a tray host that comes or goes changes how a docked
-// window gets out of the way (window_behaviour.h).
+// device's volume; the picture and tooltip follow that device's level; and a
+// tray host that comes or goes changes how a docked window gets out of the
+// way (window_behaviour.h).
 #pragma once
 
 #include "desktop/application_data.h"

@@ -13,25 +13,27 @@
 //
 // Windows: a Shell_NotifyIconW icon of the window in the version-4 event
 // form, its level pictures drawn light for a dark taskbar and dark for a
-// light one, as SystemUsesLightTheme under the current user's Personalize key
-// says (absent: dark), read again on WM_SETTINGCHANGE "ImmersiveColorSet"; a left-button release is
-// an activation, a middle-button release a middle click, the context-menu event a context menu;
-// OpenTrayMenu shows a popup menu. Windows sends no wheel messages for notification icons, so
-// onScroll is never called; the shell always has a notification area, so the
-// icon is always reachable and onReachabilityChanged is never called. When
-// the shell restarts ("TaskbarCreated"), the icon is added again.
+// light one, as SystemUsesLightTheme under the current user's Personalize
+// key says (absent: dark), read again on WM_SETTINGCHANGE
+// "ImmersiveColorSet"; a left-button release is an activation, a
+// middle-button release a middle click, the context-menu event a context
+// menu; OpenTrayMenu shows a popup menu. Windows sends no wheel messages for
+// notification icons, so onScroll is never called; the shell always has a
+// notification area, so the icon is always reachable and
+// onReachabilityChanged is never called. When the shell restarts
+// ("TaskbarCreated"), the icon is added again.
 // Linux: a StatusNotifierItem on the session bus with the menu exported over
 // com.canonical.dbusmenu, which tray hosts show themselves (OpenTrayMenu does
 // nothing there); Activate, SecondaryActivate, ContextMenu and a vertical
 // Scroll are the events, the wheel read as the tray host in use sends it (the
 // Xfce panel and GNOME's AppIndicator extension send -1 a notch up, KDE's
-// system tray +120, as does any other host). The level
-// shows as the themed name audio-volume-muted/-low/-medium/-high (their
-// -symbolic names where the icon theme has them) with the program's own
-// pictures beside it for hosts without the theme, light or dark as the
-// settings portal's color-scheme says (no portal, no preference: dark). The icon is reachable while
-// a tray host shows the watcher's items; it registers again whenever a watcher appears. Without a
-// session bus the icon cannot be added and is never reachable.
+// system tray +120, as does any other host). The level shows as the themed
+// name audio-volume-muted/-low/-medium/-high (their -symbolic names where the
+// icon theme has them), with the program's own pictures beside it for hosts
+// without the theme, light or dark as the settings portal's color-scheme says
+// (no portal, no preference: dark). The icon is reachable while a tray host
+// shows the watcher's items; it registers again whenever a watcher appears.
+// Without a session bus the icon cannot be added and is never reachable.
 #pragma once
 
 #include <functional>
@@ -69,6 +71,7 @@ struct TrayIconHandlers {
 // failure to load either prints its line and the icon comes without it. One
 // icon at a time; the window must outlive it. On the user-interface thread.
 void AddTrayIcon(GLFWwindow* window, TrayIconHandlers handlers);
+
 // How loud the default playback device is, as the icon shows it.
 enum class TrayIconLevel { Muted, Low, Medium, High };
 

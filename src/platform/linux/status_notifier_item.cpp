@@ -454,9 +454,9 @@ bool ItemService::SetUpBus() {
 }
 
 // Asked again at each registration: the watcher may have moved to another
-// desktop's process. Two calls wait, on the item's own thread, once per
-// watcher. A watcher in another process namespace (a sandbox) is not seen:
-// the protocol's own sign, up positive, stays.
+// desktop's process. The bus is asked for the owner's process and waited
+// for, on the item's own thread, once per watcher. A watcher in another
+// process namespace (a sandbox) is not seen: it is read as KDE's.
 void ItemService::LearnWatcher() {
     wheelScale = 1;
     sd_bus_creds* creds = nullptr;

@@ -10,10 +10,10 @@
 // SecondaryActivate to onMiddleClick, ContextMenu to onContextMenu, a vertical
 // Scroll ("vertical" or "Vertical", as KDE's tray spells it) to onScroll as
 // steps (the item hands the delta on as 120 a notch, up positive, whatever
-// the host; a smaller one, from a finer wheel, is one step), a
-// clicked menu entry to onCommand ("Show" after the window's kind has been
-// written again, as for Activate: "Show" in the menu is how a host whose single click opens the
-// menu brings the window back), a change of reachability to
+// the host; a smaller one, from a finer wheel, is one step), a clicked menu
+// entry to onCommand ("Show" after the window's kind has been written again,
+// as for Activate: "Show" in the menu is how a host whose single click opens
+// the menu brings the window back), a change of reachability to
 // onReachabilityChanged. Events queued for an icon that has been removed
 // meanwhile are dropped.
 // SetTrayIconLevel: the item's IconName audio-volume-muted/-low/-medium/-high,
@@ -28,7 +28,6 @@
 #include "platform/tray_icon.h"
 
 #include <errno.h>
-
 #include <strings.h>
 
 #include <cstdint>

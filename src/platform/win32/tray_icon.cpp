@@ -17,9 +17,9 @@
 // for a light one) from LoadIconMetric at LIM_SMALL. Which taskbar: the DWORD
 // SystemUsesLightTheme under the current user's
 // Software\Microsoft\Windows\CurrentVersion\Themes\Personalize key
-// (absent or unreadable: dark), read when the icon is
-// added and again when a WM_SETTINGCHANGE "ImmersiveColorSet" reaches the
-// hook; a change shows the level's other picture at once.
+// (absent or unreadable: dark), read when the icon is added and again when a
+// WM_SETTINGCHANGE "ImmersiveColorSet" reaches the hook; a change shows the
+// level's other picture at once.
 // OpenTrayMenu: CreatePopupMenu with one string item per entry (MF_CHECKED
 // where checked), the owner window put in the foreground first (without it
 // the menu does not close when the user clicks elsewhere), TrackPopupMenuEx
