@@ -10,8 +10,9 @@
 #                 screenshots of the panel), and the pixmaps follow the
 #                 portal's color-scheme as it changes.
 #   wheel_show:   wheel up over the icon raises the volume and wheel down
-#                 lowers it; "Show" in the panel's menu brings the hidden
-#                 docked window back as a tool window.
+#                 lowers it; the hidden docked window's icon still follows a
+#                 mute; "Show" in the panel's menu brings the window back as
+#                 a tool window.
 set -uo pipefail
 program=$1
 case=$2
@@ -157,6 +158,11 @@ wheel_show)
   xdotool windowminimize "$window" || fail "xdotool"
   ovq_wait_for 10 sh -c "! xdotool search --onlyvisible --pid $pid | grep -q ." ||
     fail "the docked window did not hide when minimised"
+  # Hidden, the program still follows the sink: its loop sleeps until then.
+  pactl set-sink-mute "$sink" 1 || fail "pactl"
+  wait_name audio-volume-muted-symbolic
+  pactl set-sink-mute "$sink" 0 || fail "pactl"
+  wait_name audio-volume-medium-symbolic
   before=$(xdotool search --onlyvisible --name . 2>/dev/null | sort)
   xdotool mousemove 12 1065 click 3 || fail "xdotool"
   ovq_wait_for 10 sh -c "[ \"\$(xdotool search --onlyvisible --name . 2>/dev/null | sort)\" != \"$before\" ]" ||
