@@ -7,8 +7,9 @@
 # Usage: tray_host_icon_test.sh <program> <case> [screenshot folder]
 #   level:        IconName and IconPixmap follow the default sink's volume and
 #                 mute (read on the bus), the panel shows the change (two
-#                 screenshots of the panel), and the pixmaps follow the
-#                 portal's color-scheme as it changes.
+#                 screenshots of the panel); the pixmaps are a dark panel's
+#                 without a portal, turn to a light panel's when the portal
+#                 starts with a light scheme, and back when it changes.
 #   wheel_show:   wheel up over the icon raises the volume and wheel down
 #                 lowers it; the hidden docked window's icon still follows a
 #                 mute; "Show" in the panel's menu brings the window back as
@@ -36,7 +37,8 @@ fail() {
 # started without them would answer without its settings.
 export XDG_CURRENT_DESKTOP=GNOME
 ovq_start_bus
-gsettings set org.gnome.desktop.interface color-scheme prefer-dark || fail "gsettings"
+# The user prefers light; no portal runs yet (the program does not start one).
+gsettings set org.gnome.desktop.interface color-scheme prefer-light || fail "gsettings"
 
 if [ "$case" = wheel_show ]; then
   # The panel reads a wheel notch as such only under Xfwm4; under any other
@@ -101,7 +103,7 @@ level)
   wait_name audio-volume-high-symbolic  # Adwaita, GTK's default theme, has them
   [ "$(sizes)" = "[16,22,24,32,48]" ] || fail "pixmap sizes $(sizes)"
   red=$(pixmap_red)
-  [ "$red" -gt 200 ] || fail "a dark scheme gave a glyph of red $red, not a light glyph"
+  [ "$red" -gt 200 ] || fail "without a portal a glyph of red $red, not a dark panel's light one"
   toolTip=$(property ToolTip | jq -r '.data[2]')
   [ "$toolTip" = "Test Sink 1: 100%" ] || fail "tooltip \"$toolTip\""
   sleep 1  # the panel draws the icon it has just been told of
@@ -127,18 +129,26 @@ level)
     mkdir -p "$shots" && cp "$OVQ_TMP/high.png" "$OVQ_TMP/muted.png" "$shots/"
   fi
 
-  # The portal tells of a light scheme: the pixmaps for a light panel, and a
-  # NewIcon for the hosts.
+  # The portal starts, as a desktop session starts it: the light scheme gives
+  # a light panel's pixmaps, and a NewIcon for the hosts.
   dbus-monitor --session "type='signal',interface='org.kde.StatusNotifierItem',member='NewIcon'" \
     >"$OVQ_TMP/signals" 2>&1 &
   OVQ_PIDS+=($!)
   sleep 0.5
-  gsettings set org.gnome.desktop.interface color-scheme prefer-light || fail "gsettings"
+  busctl --user call org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+    org.freedesktop.portal.Settings Read ss org.freedesktop.appearance color-scheme |
+    grep -qx "v v u 2" || fail "the portal does not say the scheme is light"
   ovq_wait_for 10 sh -c "[ \$(grep -c 'member=NewIcon' $OVQ_TMP/signals) -ge 1 ]" ||
-    fail "no NewIcon after the scheme changed"
+    fail "no NewIcon once the portal came"
   red=$(pixmap_red)
   [ "$red" -lt 60 ] || fail "a light scheme gave a glyph of red $red, not a dark glyph"
   [ "$(icon_name)" = audio-volume-muted-symbolic ] || fail "the name changed with the scheme"
+  # The user turns to dark: SettingChanged.
+  gsettings set org.gnome.desktop.interface color-scheme prefer-dark || fail "gsettings"
+  ovq_wait_for 10 sh -c "[ \$(grep -c 'member=NewIcon' $OVQ_TMP/signals) -ge 2 ]" ||
+    fail "no NewIcon after the scheme changed"
+  red=$(pixmap_red)
+  [ "$red" -gt 200 ] || fail "a dark scheme gave a glyph of red $red, not a light glyph"
   pactl set-sink-mute "$sink" 0 || fail "pactl"
   ;;
 wheel_show)

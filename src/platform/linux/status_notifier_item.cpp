@@ -471,11 +471,20 @@ void ItemService::LearnWatcher() {
     if (SendsNotchesUpNegative(process)) wheelScale = -120;
 }
 
+// Only a portal that runs: the bus is not asked to start one (a tray icon is
+// no reason to bring up the portal and its backends); one that starts later
+// is asked then (OnPortalOwnerChanged).
 void ItemService::ReadColorScheme(const char* method) {
     const bool readOne = std::string_view(method) == "ReadOne";
-    sd_bus_call_method_async(bus, nullptr, portalName, portalPath, portalSettings, method,
-                             readOne ? OnColorSchemeReply : OnOldColorSchemeReply, this, "ss",
-                             "org.freedesktop.appearance", "color-scheme");
+    sd_bus_message* call = nullptr;
+    if (sd_bus_message_new_method_call(bus, &call, portalName, portalPath, portalSettings,
+                                       method) >= 0 &&
+        sd_bus_message_set_auto_start(call, 0) >= 0 &&
+        sd_bus_message_append(call, "ss", "org.freedesktop.appearance", "color-scheme") >= 0) {
+        sd_bus_call_async(bus, nullptr, call, readOne ? OnColorSchemeReply : OnOldColorSchemeReply,
+                          this, 0);
+    }
+    sd_bus_message_unref(call);
 }
 
 void ItemService::SetLightPanel(bool value) {

@@ -6,7 +6,8 @@
 // extension send -1 a notch up, KDE's system tray (and, taken as the
 // protocol's own, every other host) +120.
 // Follows the settings portal's org.freedesktop.appearance color-scheme
-// (ReadOne, Read where the portal is older; SettingChanged): 1 (prefer dark)
+// (ReadOne, Read where the portal is older; SettingChanged), from a portal
+// that runs or starts later; the bus is not asked to start one: 1 (prefer dark)
 // or no portal or no preference chooses the pixmaps for a dark panel, 2
 // (prefer light) those for a light one.
 #pragma once
