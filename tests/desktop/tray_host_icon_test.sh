@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tray icon's picture and the wheel in a real tray host, the Xfce panel's
-# status tray, on the X server, session bus and sound server of
-# scripts/test-env.sh, with the real settings portal (xdg-desktop-portal and
+# status tray, on an X server and session bus of the test's own and the
+# sound server of scripts/test-env.sh, with the real settings portal (xdg-desktop-portal and
 # its GTK backend, which reads GSettings through dconf): Debian 12's portal
 # answers Read but not ReadOne, so this is the older-portal path.
 # Usage: tray_host_icon_test.sh <program> <case> [screenshot folder]
@@ -31,11 +31,12 @@ fail() {
   exit 1
 }
 
-# A session bus of this test's own: what it starts on demand (the portal, its
-# backend, dconf) sees its environment, with the X server and a desktop the
-# GTK backend serves (GNOME). On a shared bus, a portal some earlier program
-# started without them would answer without its settings.
+# An X server and a session bus of this test's own: the wheel case replaces
+# the window manager, which later tests on a shared server would miss; what
+# the bus starts on demand (the portal, its backend, dconf) sees this
+# environment, with the display and a desktop the GTK backend serves (GNOME).
 export XDG_CURRENT_DESKTOP=GNOME
+ovq_start_x || fail "no X server"
 ovq_start_bus
 # The user prefers light; no portal runs yet (the program does not start one).
 gsettings set org.gnome.desktop.interface color-scheme prefer-light || fail "gsettings"
@@ -43,7 +44,8 @@ gsettings set org.gnome.desktop.interface color-scheme prefer-light || fail "gse
 if [ "$case" = wheel_show ]; then
   # The panel reads a wheel notch as such only under Xfwm4; under any other
   # window manager it asks for smooth-scroll deltas alone, which the X
-  # server's test pointer never has. Xfwm4 takes over from openbox.
+  # server's test pointer never has. Xfwm4 takes over from this test's
+  # openbox.
   xfwm4 --replace --compositor=off >"$OVQ_TMP/xfwm4.log" 2>&1 &
   OVQ_PIDS+=($!)
   ovq_wait_for 20 sh -c 'xprop -id "$(xprop -root _NET_SUPPORTING_WM_CHECK | grep -o "0x[0-9a-f]*")" \
