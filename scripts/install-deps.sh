@@ -15,8 +15,12 @@ packages=(
   pipewire pipewire-pulse wireplumber
   # the reference renderer the shaped names are checked against (hb-view)
   libharfbuzz-bin
-  # the demonstration command's tray host
-  xfce4-panel
+  # the demonstration command's tray host; the settings portal with the GTK
+  # backend, whose color-scheme the tray icon follows, and jq to read it back
+  xfce4-panel xdg-desktop-portal xdg-desktop-portal-gtk jq
+  # the Xfce window manager, under which the panel reads the wheel as a plain
+  # wheel (under others it takes only smooth-scroll deltas, which Xvfb never sends)
+  xfwm4
   # fallback fonts for names beyond Latin (Greek, Cyrillic, Arabic, Hebrew, Indic, Thai, CJK)
   fonts-noto-core fonts-noto-cjk
   # packaging: CPack's Debian package (file and dpkg-shlibdeps), its checks

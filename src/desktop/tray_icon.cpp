@@ -4,12 +4,14 @@
 #include "desktop/tray_icon.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <GLFW/glfw3.h>
 
 #include "audio/audio_data.h"
 #include "desktop/hotkey_actions.h"
 #include "desktop/tray_actions.h"
+#include "desktop/tray_icon_level.h"
 #include "desktop/window_behaviour.h"
 #include "platform/tray_icon.h"
 #include "window/app_window.h"
@@ -18,7 +20,41 @@ namespace {
 
 constexpr float scrollStep = 0.02f;  // per step of the wheel
 
+// What the icon shows now; none before the first pass and after teardown.
+std::optional<PlaybackReading> lastReading;
+std::optional<PlaybackReading> nextReading;  // this pass's, its storage kept
+std::optional<TrayIconState> shownState;
+bool readingTaken = false;
+
+// The one place the icon reads the audio model: the default playback
+// device's name, volume and mute, or none. Assigning into the kept reading
+// reuses its name's storage, so a pass with nothing new allocates nothing.
+void ReadDefaultPlayback(AudioData& audio, std::optional<PlaybackReading>& reading) {
+    DeviceLockGuard guard(audio.lock);
+    const AudioDevice* device = DefaultPlaybackDevice(audio);
+    if (device == nullptr) {
+        reading.reset();
+        return;
+    }
+    if (!reading) reading.emplace();
+    reading->device = device->name;
+    reading->volume = ReadVolume(*device);
+    reading->muted = ReadMute(*device);
+}
+
 }  // namespace
+
+void UpdateTrayIcon(ApplicationData& appData) {
+    if (appData.audioData == nullptr) return;
+    ReadDefaultPlayback(*appData.audioData, nextReading);
+    if (readingTaken && nextReading == lastReading) return;
+    readingTaken = true;
+    std::swap(nextReading, lastReading);
+    TrayIconState state = TrayIconStateOf(lastReading);
+    if (!shownState || shownState->level != state.level) SetTrayIconLevel(state.level);
+    if (!shownState || shownState->toolTip != state.toolTip) SetTrayIconToolTip(state.toolTip);
+    shownState = std::move(state);
+}
 
 void OnTrayActivate(DrawData& drawData) {
     // A window started in the tray gets what draws it first, so that it is
@@ -66,4 +102,8 @@ void SetUpTrayIcon(DrawData& drawData, ApplicationData& appData) {
 
 void TearDownTrayIcon() {
     RemoveTrayIcon();
+    lastReading.reset();
+    nextReading.reset();
+    shownState.reset();
+    readingTaken = false;
 }

@@ -20,6 +20,7 @@
 #include "audio/device_lock.h"
 #include "desktop/settings_file.h"
 #include "desktop/tray_actions.h"
+#include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
 #include "platform/ui_messages.h"
 #include "platform/window_frame.h"
@@ -261,9 +262,9 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
 
 void AppIdle(DrawData& drawData, ApplicationData& appData) {
     RebuildStaleLists(drawData, *appData.audioData);
-    // No frame runs ImGui's save timer: a change is saved at once.
-    if (ImGui::GetCurrentContext()->SettingsDirtyTimer > 0.0f) SaveSettings(appData);
+    SaveSettingsIfAsked(appData);
     UpdateTrayMenu(appData);
+    UpdateTrayIcon(appData);  // a logon start's icon follows the level too
 }
 
 void AppDraw(DrawData& drawData, ApplicationData& appData) {
@@ -272,6 +273,7 @@ void AppDraw(DrawData& drawData, ApplicationData& appData) {
     // the window is hidden and this waits, when it ends.
     SaveSettingsIfAsked(appData);
     UpdateTrayMenu(appData);  // the checkmarks follow the menu bar's switches
+    UpdateTrayIcon(appData);  // the picture follows the default device's level
     const bool iconified = windowIconified;
     suppressFocusHide = false;
     if (iconified) {

@@ -206,19 +206,36 @@ std::vector<uint8_t> NetworkOrderArgb(const IconImage& image) {
 
 TEST_F(TrayProgramTest, RegistersWithItsTooltipIconAndWindow) {
     StartWithItem();
+    // The first pass of the frame loop gives the icon the default sink's
+    // level (full volume: high) and its tooltip.
+    std::optional<std::string> name;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            name = client.GetString(*item, "IconName");
+            return name && !name->empty();
+        },
+        timeout));
+    EXPECT_TRUE(*name == "audio-volume-high-symbolic" || *name == "audio-volume-high") << *name;
     const auto toolTip = client.GetToolTip(*item);
     ASSERT_TRUE(toolTip.has_value());
-    EXPECT_EQ(toolTip->title, "uwu");
+    EXPECT_EQ(toolTip->title, "Test Sink 1: 100%");
 
-    const IconImage* icon = ProgramIconImage(32);
-    ASSERT_NE(icon, nullptr);
+    // No portal says otherwise: the pictures for a dark panel, every size.
+    std::vector<std::vector<uint8_t>> expected;
+    for (int i = 0; i < trayIconImageCount; ++i) {
+        const TrayIconImage& image = trayIconImages[i];
+        if (image.level == 3 && !image.forLightPanel) {
+            expected.push_back(NetworkOrderArgb(image.image));
+        }
+    }
+    ASSERT_FALSE(expected.empty());
     const auto pixmaps = client.GetPixmaps(*item, "IconPixmap");
     ASSERT_TRUE(pixmaps.has_value());
-    ASSERT_EQ(pixmaps->size(), 1u);
-    EXPECT_EQ(pixmaps->front().width, 32);
-    EXPECT_EQ(pixmaps->front().height, 32);
-    EXPECT_TRUE(pixmaps->front().bytes == NetworkOrderArgb(*icon))
-        << "the pixmap is not the icon in ARGB32 network byte order";
+    ASSERT_EQ(pixmaps->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE((*pixmaps)[i].bytes == expected[i])
+            << "pixmap " << i << " is not the high level's in ARGB32 network byte order";
+    }
 
     EXPECT_EQ(client.GetString(*item, "Title"), "Oviquel");
     EXPECT_EQ(client.GetString(*item, "Category"), "ApplicationStatus");

@@ -100,8 +100,12 @@ const sd_bus_vtable vtable[] = {
 int main() {
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0) return 1;
+    // Where a real desktop portal is installed, an earlier program on the bus
+    // may have had it started; it lets itself be replaced, as by its own
+    // --replace.
     if (sd_bus_add_object_vtable(bus, nullptr, path, interface, vtable, nullptr) < 0 ||
-        sd_bus_request_name(bus, "org.freedesktop.portal.Desktop", 0) < 0) {
+        sd_bus_request_name(bus, "org.freedesktop.portal.Desktop", SD_BUS_NAME_REPLACE_EXISTING) <
+            0) {
         return 1;
     }
     std::printf("ready\n");

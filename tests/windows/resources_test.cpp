@@ -56,6 +56,33 @@ TEST(Resources, IconGroup109HoldsFiveSizesIn32BitColour) {
     EXPECT_EQ(sizes, (std::vector<int>{256, 128, 64, 48, 32}));
 }
 
+// The tray icon's levels, for a dark and a light taskbar: each group loads at
+// the small-icon size the notification area draws.
+TEST(Resources, IconGroups120To127HoldTheTrayLevelsAtSmallSizes) {
+    for (WORD id = 120; id <= 127; ++id) {
+        DWORD size = 0;
+        const auto* group =
+            static_cast<const BYTE*>(Resource(MAKEINTRESOURCEW(id), RT_GROUP_ICON, &size));
+        ASSERT_NE(group, nullptr) << id;
+        WORD header[3];
+        std::memcpy(header, group, sizeof(header));
+        std::vector<int> sizes;
+        for (WORD i = 0; i < header[2]; ++i) {
+            GroupIconEntry entry;
+            std::memcpy(&entry, group + sizeof(header) + i * sizeof(entry), sizeof(entry));
+            EXPECT_EQ(entry.bitCount, 32) << id;
+            sizes.push_back(entry.width);
+        }
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48})) << id;
+        HICON icon = nullptr;
+        EXPECT_EQ(LoadIconMetric(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), LIM_SMALL, &icon),
+                  S_OK)
+            << id;
+        if (icon != nullptr) DestroyIcon(icon);
+    }
+}
+
 TEST(Resources, String112IsTheTrayTooltip) {
     WCHAR text[128] = {};
     EXPECT_EQ(LoadStringW(GetModuleHandleW(nullptr), 112, text, 128), 3);

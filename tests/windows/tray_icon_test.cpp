@@ -2,7 +2,9 @@
 // shell, and its callback message, sent to the window as the shell sends it
 // (version 4: the event in the low word of lParam, the icon id in the high
 // word, the position in wParam), reaches the handler of that event alone,
-// with the position, and nothing does once the icon has been removed.
+// with the position, and nothing does once the icon has been removed; the
+// level's picture for the taskbar's look as the registry says, read again on
+// WM_SETTINGCHANGE "ImmersiveColorSet" broadcast as Windows does.
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 
 #include "platform/win32/win32_system.h"
 #include "platform/tray_icon.h"
+#include "platform/win32/tray_icon_id.h"
 
 #define GLFW_INCLUDE_NONE
 #define GLFW_EXPOSE_NATIVE_WIN32
@@ -106,6 +109,82 @@ TEST_F(WindowsTrayIcon, NothingReachesTheHandlersOnceTheIconIsRemoved) {
     Send(0x8001, WM_LBUTTONUP, 420, 1, 2);
     Send(0x8001, WM_MBUTTONUP, 420, 1, 2);
     EXPECT_TRUE(seen.empty());
+}
+
+constexpr const wchar_t* personalize =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+
+// SystemUsesLightTheme as the user's settings leave it: absent, 0 or 1.
+class WindowsTrayIconLook : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(glfwInit(), GLFW_TRUE);
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        window = glfwCreateWindow(200, 100, "tray owner", nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        Forget();
+    }
+    void TearDown() override {
+        RemoveTrayIcon();
+        Forget();
+        glfwDestroyWindow(window);
+        glfwTerminate();
+    }
+
+    static void Forget() {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, personalize, L"SystemUsesLightTheme");
+    }
+    static void Set(DWORD value) {
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, personalize, L"SystemUsesLightTheme",
+                                  REG_DWORD, &value, sizeof(value)),
+                  ERROR_SUCCESS);
+    }
+    // As Windows tells every top-level window of a change of the look.
+    static void Announce(const wchar_t* area) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area),
+                            SMTO_ABORTIFHUNG, 5000, &result);
+    }
+
+    GLFWwindow* window = nullptr;
+};
+
+TEST_F(WindowsTrayIconLook, WithoutTheValueTheTaskbarCountsAsDark) {
+    AddTrayIcon(window, RecordingHandlers());
+    EXPECT_EQ(TrayIconGroupShown(), 109);  // the program's own, until a level comes
+    const WORD levels[] = {120, 121, 122, 123};
+    for (int level = 0; level < 4; ++level) {
+        SetTrayIconLevel(static_cast<TrayIconLevel>(level));
+        EXPECT_EQ(TrayIconGroupShown(), levels[level]) << level;
+    }
+}
+
+TEST_F(WindowsTrayIconLook, ALightTaskbarAtStartGetsTheDarkGlyphs) {
+    Set(1);
+    AddTrayIcon(window, RecordingHandlers());
+    SetTrayIconLevel(TrayIconLevel::High);
+    EXPECT_EQ(TrayIconGroupShown(), 127);
+}
+
+TEST_F(WindowsTrayIconLook, FollowsTheValueWhenTheColourSetChanges) {
+    AddTrayIcon(window, RecordingHandlers());
+    SetTrayIconLevel(TrayIconLevel::Medium);
+    ASSERT_EQ(TrayIconGroupShown(), 122);
+
+    Set(1);
+    Announce(L"Policy");  // another setting: not read again
+    EXPECT_EQ(TrayIconGroupShown(), 122);
+    Announce(L"ImmersiveColorSet");
+    EXPECT_EQ(TrayIconGroupShown(), 126);
+    Set(0);
+    Announce(L"ImmersiveColorSet");
+    EXPECT_EQ(TrayIconGroupShown(), 122);
+    Set(1);
+    Announce(L"ImmersiveColorSet");
+    Forget();  // taken away: dark again
+    Announce(L"ImmersiveColorSet");
+    EXPECT_EQ(TrayIconGroupShown(), 122);
 }
 
 // The shell always has a notification area.

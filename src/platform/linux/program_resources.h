@@ -32,3 +32,14 @@ inline const IconImage* ProgramIconImage(int size) {
 
 // The tray icon's tooltip (UTF-8).
 extern const char programToolTip[];
+
+// The tray icon's level pictures, from resources/tray_<level>.svg.in: for
+// each level (0 muted, 1 low, 2 medium, 3 high) and panel, several small
+// sizes. A picture for a light panel has a dark glyph, and the other way round.
+struct TrayIconImage {
+    int level;
+    bool forLightPanel;
+    IconImage image;
+};
+extern const TrayIconImage trayIconImages[];
+extern const int trayIconImageCount;

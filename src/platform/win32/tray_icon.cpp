@@ -12,6 +12,14 @@
 // every icon) adds the icon again and sets its version again. The hook
 // decides with a few comparisons and always passes the message on.
 // SetTrayIconToolTip as NIM_MODIFY with NIF_TIP | NIF_SHOWTIP.
+// SetTrayIconLevel as NIM_MODIFY with NIF_ICON, the level's icon group
+// (120 to 123, light glyphs, for a dark taskbar; 124 to 127, dark glyphs,
+// for a light one) from LoadIconMetric at LIM_SMALL. Which taskbar: the DWORD
+// SystemUsesLightTheme under the current user's
+// Software\Microsoft\Windows\CurrentVersion\Themes\Personalize key
+// (absent or unreadable: dark), read when the icon is added and again when a
+// WM_SETTINGCHANGE "ImmersiveColorSet" reaches the hook; a change shows the
+// level's other picture at once.
 // OpenTrayMenu: CreatePopupMenu with one string item per entry (MF_CHECKED
 // where checked), the owner window put in the foreground first (without it
 // the menu does not close when the user clicks elsewhere), TrackPopupMenuEx
@@ -38,6 +46,8 @@ namespace {
 
 constexpr UINT trayCallbackMessage = WM_APP + 1;
 constexpr WORD programIconId = 109;
+constexpr const wchar_t* personalizeKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr UINT toolTipStringId = 112;
 
 // The record the icon was added with, kept for adding it again after a shell
@@ -49,12 +59,57 @@ std::vector<TrayMenuEntry> shownEntries;
 // Sent to every top-level window when the shell (re)starts its taskbar.
 UINT taskbarCreatedMessage = 0;
 bool hooked = false;
+bool lightTaskbar = false;
+bool levelSet = false;
+TrayIconLevel shownLevel = TrayIconLevel::Muted;
+WORD groupShown = 0;
 
 // As the program's other failure lines: the message, the code in lower-case
 // hexadecimal.
 void PrintFailureLine(std::string_view message, unsigned long code) {
     std::printf("%.*s%lx\n", static_cast<int>(message.size()), message.data(), code);
     std::fflush(stdout);
+}
+
+bool ReadLightTaskbar() {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    return RegGetValueW(HKEY_CURRENT_USER, personalizeKey, L"SystemUsesLightTheme",
+                        RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS &&
+           value != 0;
+}
+
+// The level's picture for the taskbar as it is, into the record and to the
+// shell. The icon it replaces is destroyed: LoadIconMetric's are the
+// caller's.
+void ShowLevelIcon() {
+    const WORD group =
+        static_cast<WORD>((lightTaskbar ? lightTaskbarLevelIcons : darkTaskbarLevelIcons) +
+                          static_cast<WORD>(shownLevel));
+    HICON icon = nullptr;
+    const HRESULT loaded =
+        LoadIconMetric(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(group), LIM_SMALL, &icon);
+    if (FAILED(loaded)) {
+        PrintFailureLine("Failed to load tray icon image: ", static_cast<unsigned long>(loaded));
+        return;
+    }
+    const HICON replaced = trayRecord.hIcon;
+    trayRecord.hIcon = icon;
+    groupShown = group;
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof(NOTIFYICONDATAW);
+    data.hWnd = trayRecord.hWnd;
+    data.uID = trayIconId;
+    data.uFlags = NIF_ICON;
+    data.hIcon = icon;
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+    if (replaced != nullptr) DestroyIcon(replaced);
+}
+
+// lParam of WM_SETTINGCHANGE: the name of what changed, or nothing.
+bool NamesImmersiveColorSet(LPARAM lParam) {
+    const auto* area = reinterpret_cast<const wchar_t*>(lParam);
+    return area != nullptr && std::wstring_view(area) == L"ImmersiveColorSet";
 }
 
 void AddAndVersion(NOTIFYICONDATAW record) {
@@ -94,6 +149,13 @@ LRESULT CALLBACK TrayHookProc(int code, WPARAM wParam, LPARAM lParam) {
             }
         } else if (sent->message == taskbarCreatedMessage && taskbarCreatedMessage != 0) {
             AddAndVersion(trayRecord);
+        } else if (sent->message == WM_SETTINGCHANGE && NamesImmersiveColorSet(sent->lParam)) {
+            // Sent to each top-level window of the thread: only a change acts.
+            const bool light = ReadLightTaskbar();
+            if (light != lightTaskbar) {
+                lightTaskbar = light;
+                if (levelSet) ShowLevelIcon();
+            }
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -117,6 +179,9 @@ void AddTrayIcon(GLFWwindow* window, TrayIconHandlers newHandlers) {
     if (FAILED(loaded)) {
         PrintFailureLine("Failed to load tray icon image: ", static_cast<unsigned long>(loaded));
     }
+    groupShown = SUCCEEDED(loaded) ? programIconId : 0;
+    lightTaskbar = ReadLightTaskbar();
+    levelSet = false;
     if (LoadStringW(instance, toolTipStringId, data.szTip,
                     static_cast<int>(std::size(data.szTip))) == 0) {
         PrintFailureLine("Failed to load tray icon text: ", GetLastError());
@@ -131,6 +196,17 @@ void AddTrayIcon(GLFWwindow* window, TrayIconHandlers newHandlers) {
         nullptr) {
         PrintFailureLine("Failed to hook tray icon events: ", GetLastError());
     }
+}
+
+void SetTrayIconLevel(TrayIconLevel level) {
+    if (trayRecord.hWnd == nullptr || (levelSet && level == shownLevel)) return;
+    levelSet = true;
+    shownLevel = level;
+    ShowLevelIcon();
+}
+
+WORD TrayIconGroupShown() {
+    return trayRecord.hWnd != nullptr ? groupShown : 0;
 }
 
 void SetTrayIconToolTip(const std::string& toolTip) {
@@ -155,7 +231,10 @@ void RemoveTrayIcon() {
     data.hWnd = trayRecord.hWnd;
     data.uID = trayIconId;
     Shell_NotifyIconW(NIM_DELETE, &data);
+    if (trayRecord.hIcon != nullptr) DestroyIcon(trayRecord.hIcon);
+    trayRecord.hIcon = nullptr;
     trayRecord.hWnd = nullptr;
+    levelSet = false;
     handlers = {};
 }
 

@@ -5,3 +5,12 @@
 #include "platform/win32/win32_system.h"
 
 constexpr UINT trayIconId = 420;
+
+// The icon groups of the tray icon's levels (oviquel.rc), in the order of
+// TrayIconLevel: light glyphs for a dark taskbar, dark ones for a light one.
+constexpr WORD darkTaskbarLevelIcons = 120;
+constexpr WORD lightTaskbarLevelIcons = 124;
+
+// The icon group the icon shows now: 109, the program's own, until a level
+// is set; 0 without an icon. For the tests, which cannot ask the shell.
+WORD TrayIconGroupShown();

@@ -1,0 +1,40 @@
+# Writes a C++ source holding the tray icon's level pictures as raw RGBA
+# records, for the Linux tray icon's pixmaps.
+# Run as: cmake -DOUTPUT=<file.cpp> -DIMAGES="muted:dark:16;..." -DLEVELS="muted;low;..."
+#         -DINPUT_DIR=<dir> -P this
+# where <dir>/tray_<level>_<panel>_<size>.rgba holds size × size pixels, 4
+# bytes each, and a level's number is its place in LEVELS.
+cmake_policy(SET CMP0054 NEW)  # "light" is a word here, not a variable
+set(text "// Generated from resources/tray_*.svg.in by the build; do not edit.\n")
+string(APPEND text "#include \"platform/linux/program_resources.h\"\n\nnamespace {\n")
+set(records "")
+string(REPEAT "[0-9a-f]" 64 line_pattern)
+set(index 0)
+foreach(image IN LISTS IMAGES)
+  string(REPLACE ":" ";" parts "${image}")
+  list(GET parts 0 level)
+  list(GET parts 1 panel)
+  list(GET parts 2 size)
+  list(FIND LEVELS "${level}" level_number)
+  set(file "${INPUT_DIR}/tray_${level}_${panel}_${size}.rgba")
+  file(SIZE "${file}" bytes)
+  math(EXPR expected "${size} * ${size} * 4")
+  if(NOT bytes EQUAL expected)
+    message(FATAL_ERROR "${file}: ${bytes} bytes, expected ${expected}")
+  endif()
+  file(READ "${file}" hex HEX)
+  string(REGEX REPLACE "(${line_pattern})" "\\1\n    " hex "${hex}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(APPEND text "const unsigned char pixels${index}[] = {\n    ${hex}\n};\n")
+  set(for_light false)
+  if("${panel}" STREQUAL "light")
+    set(for_light true)
+  endif()
+  string(APPEND records "    {${level_number}, ${for_light}, {${size}, ${size}, pixels${index}}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND text "}  // namespace\n\n")
+string(APPEND text "extern const TrayIconImage trayIconImages[] = {\n${records}};\n")
+string(APPEND text "extern const int trayIconImageCount = ${index};\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
