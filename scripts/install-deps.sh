@@ -15,6 +15,10 @@ packages=(
   pipewire pipewire-pulse wireplumber
   # the demonstration command's tray host
   xfce4-panel
+  # a Wayland session for the tests: sway headless with XWayland (its bar is
+  # a tray host), xhost to let root's clients into XWayland, jq to read sway's
+  # tree
+  sway xwayland x11-xserver-utils jq
   # fallback fonts for names beyond Latin (Greek, Cyrillic, CJK)
   fonts-noto-core fonts-noto-cjk
   # packaging: CPack's Debian package (file and dpkg-shlibdeps), its checks

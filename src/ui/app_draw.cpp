@@ -205,6 +205,7 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
 void AppDraw(DrawData& drawData, ApplicationData& appData) {
     SaveSettingsIfAsked(appData);  // also while iconified, before the wait
     UpdateTrayMenu(appData);       // the checkmarks follow the menu bar's switches
+    if (drawData.window != nullptr) FollowShownAgain(drawData.window);
     const bool iconified = windowIconified;
     suppressFocusHide = false;
     if (iconified) {
@@ -244,7 +245,7 @@ void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLim
 
     FocusPlaybackWhenNothingHasTheKeyboard();
     // As the "-" button: a docked window hides, an undocked one minimises.
-    if (escapeToUs) glfwIconifyWindow(drawData.window);
+    if (escapeToUs) PutWindowAway(drawData.window, appData);
     storage.SetBool(escapeIsImGuisKey, EscapeIsImGuis());
 }
 
