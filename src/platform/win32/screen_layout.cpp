@@ -3,8 +3,6 @@
 // it.
 #include "platform/screen_layout.h"
 
-#include <shellapi.h>
-
 #include "platform/win32/tray_icon_id.h"
 
 #define GLFW_EXPOSE_NATIVE_WIN32
