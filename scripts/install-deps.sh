@@ -21,6 +21,9 @@ packages=(
   # the Xfce window manager, under which the panel reads the wheel as a plain
   # wheel (under others it takes only smooth-scroll deltas, which Xvfb never sends)
   xfwm4
+  # a Wayland session for the tests: sway headless with XWayland (its bar is
+  # a tray host), xhost to let root's clients into XWayland
+  sway xwayland x11-xserver-utils
   # fallback fonts for names beyond Latin (Greek, Cyrillic, Arabic, Hebrew, Indic, Thai, CJK)
   fonts-noto-core fonts-noto-cjk
   # packaging: CPack's Debian package (file and dpkg-shlibdeps), its checks

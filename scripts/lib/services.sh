@@ -110,3 +110,62 @@ ovq_start_pulse() {
   # A broken config line does not stop the daemon: count what it made.
   ovq_wait_for 20 sh -c "[ \$(pactl list short sinks | wc -l) -eq $sinks ]"
 }
+
+# A Wayland session: sway headless, run as nobody (it refuses root), with
+# XWayland for the program and its bar's tray (swaybar is a
+# StatusNotifierWatcher and host) along the top of a 1920x1080 output. The
+# bar runs as nobody too, so it comes with a session bus any user may join;
+# XWayland lets root's clients in. Exports DISPLAY (XWayland),
+# WAYLAND_DISPLAY (a path), SWAYSOCK and DBUS_SESSION_BUS_ADDRESS.
+ovq_start_sway() {
+  local sway=$OVQ_TMP/sway out
+  cat >"$OVQ_TMP/any-user-bus.conf" <<'XML'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+XML
+  out=$(dbus-daemon --config-file="$OVQ_TMP/any-user-bus.conf" --fork --print-address=1 \
+    --print-pid=1 --nosyslog)
+  export DBUS_SESSION_BUS_ADDRESS=$(echo "$out" | sed -n 1p)
+  OVQ_PIDS+=("$(echo "$out" | sed -n 2p)")
+
+  # nobody's own runtime directory, in a folder nobody may pass through.
+  chmod 711 "$OVQ_TMP"
+  mkdir -p "$sway" && mkdir -m 700 "$sway/run"
+  cat >"$sway/config" <<CONF
+xwayland enable
+output HEADLESS-1 resolution 1920x1080 position 0 0
+bar {
+  position top
+  tray_output *
+  status_command while :; do echo; sleep 3600; done
+}
+exec sh -c 'xhost +si:localuser:root && echo "\$DISPLAY \$WAYLAND_DISPLAY" >$sway/displays.new && mv $sway/displays.new $sway/displays'
+CONF
+  chown -R 65534:65534 "$sway"
+  env -i PATH=/usr/bin:/bin HOME="$sway" XDG_RUNTIME_DIR="$sway/run" WLR_BACKENDS=headless \
+    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups sway -c "$sway/config" \
+    >"$OVQ_TMP/sway.log" 2>&1 &
+  OVQ_PIDS+=($!)
+  ovq_wait_for 20 test -s "$sway/displays" || return 1
+  local display wayland
+  read -r display wayland <"$sway/displays"
+  export DISPLAY=$display WAYLAND_DISPLAY=$sway/run/$wayland
+  export SWAYSOCK=$(ls "$sway"/run/sway-ipc.*.sock)
+  export VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+  ovq_wait_for 20 xdpyinfo || return 1
+  ovq_wait_for 20 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher |
+    grep -q "boolean true"'
+}

@@ -36,12 +36,12 @@ void SwitchToNext(ApplicationData& appData, std::vector<AudioDevice>& devices, c
 
 // As a tray click brings it back; shown and focused, it goes the way of its
 // minimise button (which in docked mode hides it).
-void ShowOrHideWindow(GLFWwindow* window) {
+void ShowOrHideWindow(GLFWwindow* window, const ApplicationData& appData) {
     if (window == nullptr) return;
     const bool inFront = glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE &&
                          glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE && !windowIconified;
     if (inFront) {
-        glfwIconifyWindow(window);
+        PutWindowAway(window, appData);
     } else {
         if (!MakeReadyToDraw()) return;
         // In the tray click's order: GLFW on X11 waits without end when it
@@ -103,7 +103,7 @@ void RunHotkeyAction(HotkeyAction action, ApplicationData& appData) {
             ToggleDefaultMuteAndAnnounce(appData, Flow::recording);
             break;
         case HotkeyAction::showOrHideWindow:
-            ShowOrHideWindow(appData.hotkeyState.window);
+            ShowOrHideWindow(appData.hotkeyState.window, appData);
             break;
     }
 }

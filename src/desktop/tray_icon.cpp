@@ -9,6 +9,7 @@
 #include <GLFW/glfw3.h>
 
 #include "audio/audio_data.h"
+#include "desktop/flyout_placement.h"
 #include "desktop/hotkey_actions.h"
 #include "desktop/tray_actions.h"
 #include "desktop/tray_icon_level.h"
@@ -78,7 +79,10 @@ void OnTrayScroll(ApplicationData& appData, int steps) {
 
 void SetUpTrayIcon(DrawData& drawData, ApplicationData& appData) {
     TrayIconHandlers handlers;
-    handlers.onActivate = [&drawData](int, int) { OnTrayActivate(drawData); };
+    handlers.onActivate = [&drawData](int x, int y) {
+        NoteTrayClick(x, y);  // the docked window's corner follows the click
+        OnTrayActivate(drawData);
+    };
     handlers.onMiddleClick = [&appData] { OnTrayMiddleClick(appData); };
     handlers.onContextMenu = [](int x, int y) { OpenTrayMenu(x, y); };
     handlers.onScroll = [&appData](int steps) { OnTrayScroll(appData, steps); };

@@ -17,6 +17,9 @@ bool suppressFocusHide = false;
 
 namespace {
 
+// Hidden by PutWindowAway, where the window manager may not have iconified it.
+bool hiddenUnasked = false;
+
 // A hidden window comes back only through the tray icon. Without a tray host
 // to show it, a docked window therefore keeps its taskbar button and
 // iconifying does not hide it, so the taskbar can still restore it.
@@ -93,6 +96,25 @@ void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData, bool show) {
     }
 }
 
+void PutWindowAway(GLFWwindow* window, const ApplicationData& appData) {
+    if (!HidesInTray(appData)) {
+        glfwIconifyWindow(window);
+        return;
+    }
+    // Hidden at once instead of iconified first: some compositors (sway)
+    // refuse to iconify the window that has the focus, and it would stay.
+    // Set first, since the hide takes the focus away.
+    windowIconified = true;
+    hiddenUnasked = true;
+    glfwHideWindow(window);
+}
+
+void FollowShownAgain(GLFWwindow* window) {
+    if (!hiddenUnasked || glfwGetWindowAttrib(window, GLFW_VISIBLE) != GLFW_TRUE) return;
+    hiddenUnasked = false;
+    if (glfwGetWindowAttrib(window, GLFW_ICONIFIED) != GLFW_TRUE) windowIconified = false;
+}
+
 void OnWindowIconify(GLFWwindow* window, int iconified) {
     const WindowCallbacks& callbacks = CallbacksOf(window);
     if (callbacks.previousIconify != nullptr) callbacks.previousIconify(window, iconified);
@@ -103,7 +125,9 @@ void OnWindowIconify(GLFWwindow* window, int iconified) {
 void OnWindowFocus(GLFWwindow* window, int focused) {
     const WindowCallbacks& callbacks = CallbacksOf(window);
     if (callbacks.previousFocus != nullptr) callbacks.previousFocus(window, focused);
-    if (focused == GLFW_FALSE && callbacks.appData->docked && !suppressFocusHide) {
+    // A window put away already has nothing more to do.
+    if (focused == GLFW_FALSE && callbacks.appData->docked && !suppressFocusHide &&
+        !windowIconified) {
         glfwIconifyWindow(window);
     }
 }

@@ -39,6 +39,15 @@ void ApplyDockedStyle(DrawData& drawData, ApplicationData& appData, bool show = 
 // A tray host came or went (TrayIconReachable changed) while the window is
 // up: a docked window keeps its taskbar button only while there is none.
 void FollowTrayReachability(DrawData& drawData, const ApplicationData& appData);
+// As the minimise button ("-", Escape, the show-or-hide hotkey): iconifies
+// the window; a docked window that hides in the tray is hidden at once
+// instead, since some compositors refuse to iconify the window that has the
+// focus (sway does), which would leave it standing.
+void PutWindowAway(GLFWwindow* window, const ApplicationData& appData);
+// At the start of a frame: a window hidden by PutWindowAway without being
+// iconified counts as iconified until it is shown again. Asks the window
+// system only while that is so.
+void FollowShownAgain(GLFWwindow* window);
 void OnWindowIconify(GLFWwindow* window, int iconified);
 void OnWindowFocus(GLFWwindow* window, int focused);
 // AppInit step 6: the iconify callback, then the focus callback, each in

@@ -18,10 +18,12 @@
 #include <imgui_internal.h>  // the window with the keyboard focus
 
 #include "audio/device_lock.h"
+#include "desktop/flyout_placement.h"
 #include "desktop/settings_file.h"
 #include "desktop/tray_actions.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_behaviour.h"
+#include "platform/screen_layout.h"
 #include "platform/ui_messages.h"
 #include "platform/window_frame.h"
 #include "ui/device_window.h"
@@ -49,11 +51,9 @@ void WaitForNextEvent() {
 }
 
 // The monitor whose work area holds the window's centre; the primary one
-// when none does (or the window is docked, and so pinned there).
-// An undocked window's position comes back in x and y.
-GLFWmonitor* MonitorOf(GLFWwindow* window, bool docked, int& x, int& y) {
+// when none does. The window's position comes back in x and y.
+GLFWmonitor* MonitorOf(GLFWwindow* window, int& x, int& y) {
     GLFWmonitor* primary = glfwGetPrimaryMonitor();
-    if (docked) return primary;
     int width = 0, height = 0;
     glfwGetWindowPos(window, &x, &y);
     glfwGetWindowSize(window, &width, &height);
@@ -71,19 +71,21 @@ GLFWmonitor* MonitorOf(GLFWwindow* window, bool docked, int& x, int& y) {
     return primary;
 }
 
-// Where the window stands: its monitor's work area and its frame. Each of
-// these is a round trip to the X server, and a frame with a moving meter must
-// ask the server nothing, so they are asked again only after the window
-// moved, was resized or gained the focus, a monitor came or went, or the mode
+// Where the window stands: its monitor's work area and its frame, and for a
+// docked window the corner it sits in. Each of these is a round trip to the
+// X server, and a frame with a moving meter must ask the server nothing, so
+// they are asked again only after the window moved, was resized or gained
+// the focus, a monitor came or went, the tray icon was clicked, or the mode
 // changed.
 struct Placement {
     bool known = false;
-    int workX = 0, workY = 0, workWidth = 0, workHeight = 0;
+    FlyoutCorner corner;  // the work area, and the docked window's edge
     int frameTop = 0, frameBottom = 0;
     int windowX = 0, windowY = 0;  // undocked only
     // What it was asked for.
     bool docked = false;
     unsigned changes = 0;  // WindowEvents::PlacementChanges() then
+    unsigned clicks = 0;   // TrayClicks() then
 };
 
 // The UI thread's only; one window.
@@ -91,14 +93,24 @@ Placement placement;
 
 void UpdatePlacement(GLFWwindow* window, bool docked) {
     const unsigned changes = WindowEvents::PlacementChanges();
-    if (changes != 0 && placement.changes == changes && placement.docked == docked) return;
+    if (changes != 0 && placement.changes == changes && placement.clicks == TrayClicks() &&
+        placement.docked == docked) {
+        return;
+    }
     placement = {};
     placement.docked = docked;
     placement.changes = changes;
-    GLFWmonitor* monitor = MonitorOf(window, docked, placement.windowX, placement.windowY);
-    if (monitor == nullptr) return;  // no monitor connected: no work area
-    glfwGetMonitorWorkarea(monitor, &placement.workX, &placement.workY, &placement.workWidth,
-                           &placement.workHeight);
+    placement.clicks = TrayClicks();
+    if (docked) {
+        const ScreenLayout layout = ReadScreenLayout(window);
+        if (layout.monitors.empty()) return;  // no monitor connected: no work area
+        placement.corner = CurrentFlyoutCorner(layout);
+    } else {
+        GLFWmonitor* monitor = MonitorOf(window, placement.windowX, placement.windowY);
+        if (monitor == nullptr) return;
+        ScreenRect& area = placement.corner.workArea;
+        glfwGetMonitorWorkarea(monitor, &area.x, &area.y, &area.width, &area.height);
+    }
     const WindowFrame frame = GetWindowFrame(window);
     placement.frameTop = frame.top;
     placement.frameBottom = frame.bottom;
@@ -111,7 +123,8 @@ float HeightLimit(GLFWwindow* window, bool docked) {
     if (window == nullptr) return FLT_MAX;  // drawn headless
     UpdatePlacement(window, docked);
     if (!placement.known) return FLT_MAX;
-    return static_cast<float>(placement.workHeight - placement.frameTop - placement.frameBottom);
+    return static_cast<float>(placement.corner.workArea.height - placement.frameTop -
+                              placement.frameBottom);
 }
 
 // Rebuilds the lists when the listener marked them stale and the rebuild is
@@ -166,19 +179,19 @@ void KeepWindowPlace(DrawData& drawData, ApplicationData& appData) {
 // Moved only when the place it should have changed, or was looked up again:
 // each move is a request to the X server, and the window manager's to handle.
 void PinToWorkAreaCorner(DrawData& drawData) {
-    static WindowPosition pinned = {};
+    static ScreenPoint pinned = {};
     static unsigned pinnedFor = 0;  // the placement's changes
+    static unsigned pinnedClicks = 0;
     UpdatePlacement(drawData.window, true);
     if (!placement.known) return;
-    const WindowPosition position =
-        DockedWindowPosition(placement.workX, placement.workY, placement.workWidth,
-                             placement.workHeight, drawData.width, drawData.height);
-    if (pinnedFor != 0 && pinnedFor == placement.changes && position.x == pinned.x &&
-        position.y == pinned.y) {
+    const ScreenPoint position = FlyoutPosition(placement.corner, drawData.width, drawData.height);
+    if (pinnedFor != 0 && pinnedFor == placement.changes && pinnedClicks == placement.clicks &&
+        position == pinned) {
         return;
     }
     pinned = position;
     pinnedFor = placement.changes;
+    pinnedClicks = placement.clicks;
     glfwSetWindowPos(drawData.window, position.x, position.y);
 }
 
@@ -274,6 +287,7 @@ void AppDraw(DrawData& drawData, ApplicationData& appData) {
     SaveSettingsIfAsked(appData);
     UpdateTrayMenu(appData);  // the checkmarks follow the menu bar's switches
     UpdateTrayIcon(appData);  // the picture follows the default device's level
+    if (drawData.window != nullptr) FollowShownAgain(drawData.window);
     const bool iconified = windowIconified;
     suppressFocusHide = false;
     if (iconified) {
@@ -322,7 +336,7 @@ void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLim
 
     FocusPlaybackWhenNothingHasTheKeyboard();
     // As the "-" button: a docked window hides, an undocked one minimises.
-    if (escapeToUs) glfwIconifyWindow(drawData.window);
+    if (escapeToUs) PutWindowAway(drawData.window, appData);
     storage.SetBool(escapeIsImGuisKey, EscapeIsImGuis());
 }
 
@@ -334,12 +348,4 @@ DeviceWindowHeights SplitDeviceWindowHeights(float room, float playbackFit, floa
     if (playbackFit <= half) return {playbackFit, room - playbackFit};
     if (recordingFit <= half) return {room - recordingFit, recordingFit};
     return {half, room - half};
-}
-
-WindowPosition DockedWindowPosition(int workX, int workY, int workWidth, int workHeight,
-                                    float width, float height) {
-    // In float, then truncated toward zero.
-    const float x = static_cast<float>(workX + workWidth) - width;
-    const float y = static_cast<float>(workY + workHeight) - height;
-    return {static_cast<int>(x), static_cast<int>(y)};
 }

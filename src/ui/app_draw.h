@@ -33,13 +33,3 @@ struct DeviceWindowHeights {
     float recording;
 };
 DeviceWindowHeights SplitDeviceWindowHeights(float room, float playbackFit, float recordingFit);
-
-struct WindowPosition {
-    int x;
-    int y;
-};
-
-// Where a window of width × height goes so that its bottom-right corner sits
-// on the work area's.
-WindowPosition DockedWindowPosition(int workX, int workY, int workWidth, int workHeight,
-                                    float width, float height);

@@ -80,7 +80,7 @@ ImVec2 DrawMenuBar(DrawData& drawData, ApplicationData& appData) {
     if (appData.docked) {
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x -
                              Scaled(windowButtonsOffset));
-        if (ImGui::SmallButton("-")) glfwIconifyWindow(drawData.window);
+        if (ImGui::SmallButton("-")) PutWindowAway(drawData.window, appData);
         if (ImGui::SmallButton("x")) glfwSetWindowShouldClose(drawData.window, GLFW_TRUE);
     }
 

@@ -51,10 +51,13 @@ class DesktopEnvironment : public testing::Environment {
 const testing::Environment* const desktopEnvironment =
     testing::AddGlobalTestEnvironment(new DesktopEnvironment);
 
-// One pass of the frame loop, as far as the window rules go.
+// One pass of the frame loop, as far as the window rules go: the draw
+// callback also looks whether a window put away is shown again.
+GLFWwindow* framedWindow = nullptr;
 void Frame() {
     glfwWaitEventsTimeout(0.02);
     DispatchPlatformMessages();
+    if (framedWindow != nullptr) FollowShownAgain(framedWindow);
     suppressFocusHide = false;
 }
 
@@ -69,6 +72,7 @@ class WindowRulesTest : public testing::Test {
         ASSERT_NE(window, nullptr);
         xid = glfwGetX11Window(window);
         drawData.window = window;
+        framedWindow = window;
         appData.docked = docked;  // no devices: a middle click changes nothing
         ImGui::CreateContext();
         ImGui_ImplGlfw_InitForVulkan(window, true);
@@ -91,6 +95,7 @@ class WindowRulesTest : public testing::Test {
             TearDownTrayIcon();
             ImGui_ImplGlfw_Shutdown();
             ImGui::DestroyContext();
+            framedWindow = nullptr;
             glfwDestroyWindow(window);
         }
         EXPECT_TRUE(watcher->WaitForNoItem(timeout)) << "the tray icon is still registered";
@@ -145,6 +150,22 @@ TEST_F(WindowRulesTest, DockedWindowHidesWhenIconifiedAsByItsMinimiseButton) {
 
     ASSERT_TRUE(client.Call(*item, "Activate"));
     ASSERT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout, Frame));
+    ExpectToolWindow(true);
+}
+
+// "-", Escape and the show-or-hide hotkey hide a docked window at once, as
+// some compositors refuse to iconify the focused window; it then counts as
+// iconified (nothing drawn) until a tray click shows it again.
+TEST_F(WindowRulesTest, DockedWindowPutAwayHidesAtOnceAndActivateBringsItBack) {
+    Open(true);
+    PutWindowAway(window, appData);
+    ASSERT_TRUE(probe.WaitUntil([&] { return IsHidden(); }, timeout, Frame))
+        << "the docked window is still there after being put away";
+    EXPECT_FALSE(probe.IsIconic(xid));
+
+    ASSERT_TRUE(client.Call(*item, "Activate"));
+    ASSERT_TRUE(probe.WaitUntil([&] { return IsShown(); }, timeout, Frame))
+        << "Activate did not bring the window back, drawing, with the focus";
     ExpectToolWindow(true);
 }
 

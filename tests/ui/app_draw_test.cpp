@@ -274,32 +274,6 @@ INSTANTIATE_TEST_SUITE_P(, AppDrawFrames, testing::Values(false, true),
                              return info.param ? "Iconified" : "Shown";
                          });
 
-struct DockCase {
-    const char* name;
-    int workX, workY, workWidth, workHeight;
-    float width, height;
-    int x, y;
-};
-
-class Docked : public testing::TestWithParam<DockCase> {};
-
-TEST_P(Docked, BottomRightCornerOfTheWorkAreaTruncatedTowardZero) {
-    const DockCase& c = GetParam();
-    const WindowPosition position =
-        DockedWindowPosition(c.workX, c.workY, c.workWidth, c.workHeight, c.width, c.height);
-    EXPECT_EQ(position.x, c.x);
-    EXPECT_EQ(position.y, c.y);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    , Docked,
-    testing::Values(DockCase{"FullHd", 0, 0, 1920, 1040, 600, 500, 1320, 540},
-                    DockCase{"FractionalHeight", 0, 0, 1920, 1040, 600, 500.25f, 1320, 539},
-                    DockCase{"PanelOnTheLeft", 64, 0, 1856, 1080, 600, 500, 1320, 580},
-                    DockCase{"SecondScreen", 1920, 24, 1280, 1000, 600.5f, 400, 2599, 624},
-                    DockCase{"TallerThanTheWorkArea", 0, 0, 100, 100, 100.5f, 100.5f, 0, 0}),
-    [](const testing::TestParamInfo<DockCase>& info) { return info.param.name; });
-
 // GLFW is not initialised here, so a window call reports GLFW_NOT_INITIALIZED
 // instead of acting: the reports count the calls.
 int windowCalls = 0;
