@@ -38,17 +38,6 @@
 #include "platform/linux/program_resources.h"
 #include "platform/linux/x11_window.h"
 
-#include <poll.h>
-
-#include <chrono>
-#include <map>
-#include <vector>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 
 // GLFW's X11 access; its own header also wants the XRandR headers.
 extern "C" Display* glfwGetX11Display();
