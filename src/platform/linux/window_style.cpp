@@ -38,7 +38,6 @@
 #include "platform/linux/program_resources.h"
 #include "platform/linux/x11_window.h"
 
-
 // GLFW's X11 access; its own header also wants the XRandR headers.
 extern "C" Display* glfwGetX11Display();
 extern "C" Window glfwGetX11Window(GLFWwindow* window);
