@@ -18,6 +18,7 @@
 #include <imgui_internal.h>  // the window with the keyboard focus
 
 #include "audio/device_lock.h"
+#include "desktop/hotkey_actions.h"
 #include "desktop/settings_file.h"
 #include "desktop/tray_actions.h"
 #include "desktop/window_behaviour.h"
@@ -225,6 +226,7 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
     const bool scaled = SetInterfaceScale(drawData.contentScale);
     // First, so that the fonts cover the names of a rebuild at once.
     RebuildStaleLists(drawData, *appData.audioData);
+    AnnounceConfirmedSwitches(appData);
     const bool covered = CoverNames(NamesBeyondAscii(*appData.audioData));
     return scaled || covered;
 }

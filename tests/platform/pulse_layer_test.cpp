@@ -173,6 +173,8 @@ TEST_P(PulseDirectionTest, SetDefaultMovesTheServersDefault) {
     const DefaultSwitchResult result = service->SetDefault(target, Role::communications);
     ASSERT_EQ(result.create, 0);
     ASSERT_EQ(result.set, 0);
+    ASSERT_TRUE(result.pending);
+    EXPECT_EQ(listener->WaitForAnswer(result.ticket), 0);
     EXPECT_TRUE(Eventually(
         [&] { return d.prefix + Shell(std::string("pactl get-default-") + d.kind) == target; }));
     for (Role role : {Role::console, Role::multimedia, Role::communications}) {
@@ -184,10 +186,16 @@ TEST_P(PulseDirectionTest, SetDefaultMovesTheServersDefault) {
         })) << static_cast<int>(role);
     }
 
-    EXPECT_EQ(service->SetDefault(d.prefix + "no_such_device", Role::console).set,
+    // Sent, and refused by the server.
+    const DefaultSwitchResult missing =
+        service->SetDefault(d.prefix + "no_such_device", Role::console);
+    EXPECT_EQ(missing.set, 0);
+    EXPECT_EQ(listener->WaitForAnswer(missing.ticket),
               static_cast<int32_t>(0x80070490));  // not found
-    EXPECT_EQ(service->SetDefault("not an id", Role::console).set,
-              static_cast<int32_t>(0x80070057));  // invalid argument
+    // Never sent.
+    const DefaultSwitchResult invalid = service->SetDefault("not an id", Role::console);
+    EXPECT_EQ(invalid.set, static_cast<int32_t>(0x80070057));  // invalid argument
+    EXPECT_FALSE(invalid.pending);
 }
 
 TEST_P(PulseDirectionTest, VolumeScalarIsTheServersVolumeOverNorm) {

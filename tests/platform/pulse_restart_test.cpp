@@ -57,7 +57,7 @@ TEST(PulseNoServerTest, CreationSucceedsAndTheDevicesComeWithALateServer) {
     EXPECT_EQ(ListedIds(*service), privateIds);
     EXPECT_TRUE(service->List(Flow::playback).defaults[0].has_value());
     EXPECT_EQ(service->SetDefault("sink:private_sink_2", Role::console).set, 0);
-    EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_2");
+    EXPECT_TRUE(Eventually([&] { return server.Pactl("get-default-sink") == "private_sink_2"; }));
 }
 
 TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
@@ -112,7 +112,7 @@ TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
                std::vector<std::string>{"private_sink_1.monitor"};
     }));
     EXPECT_EQ(service->SetDefault("sink:private_sink_2", Role::console).set, 0);
-    EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_2");
+    EXPECT_TRUE(Eventually([&] { return server.Pactl("get-default-sink") == "private_sink_2"; }));
 }
 
 }  // namespace
@@ -178,6 +178,63 @@ TEST_F(PulseLiveModelTest, ListsFillWhenTheServerStartsLate) {
     EXPECT_EQ(Shown(), "");
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(Eventually([&] { return Shown() == privateLists; })) << Shown();
+}
+
+// Stopped by a signal, as the scheduler or a debugger stops a server: each
+// switch is sent and none waits; the dots stay where the server has them,
+// one line says it has not answered, and once it runs again both switches
+// take effect in order and are confirmed, with no second line.
+TEST_F(PulseLiveModelTest, SwitchesToAStoppedServerAreSentAndConfirmedOnceItRuns) {
+    PrivatePulseServer server(3, 1);
+    ASSERT_TRUE(server.Start());
+    CreateModel();
+    const std::string before = Shown();
+    ASSERT_NE(before.find("private_sink_1 Private Sink 1 default"), std::string::npos) << before;
+
+    server.Stop();
+    const uint64_t first = audio->SetDefaultDevice("sink:private_sink_2", Role::console);
+    const uint64_t second = audio->SetDefaultDevice("sink:private_sink_3", Role::console);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    // The next hotkey press goes on from the last switch asked for.
+    EXPECT_EQ(audio->RequestedDefault(Flow::playback), "sink:private_sink_3");
+    EXPECT_EQ(audio->RequestedDefault(Flow::recording), std::nullopt);
+
+    // A pass of the user-interface thread: what it confirms and prints.
+    std::vector<uint64_t> confirmed;
+    std::string printed;
+    const auto pass = [&] {
+        testing::internal::CaptureStdout();
+        for (uint64_t request : audio->TakeConfirmedSwitches()) confirmed.push_back(request);
+        printed += testing::internal::GetCapturedStdout();
+    };
+    EXPECT_TRUE(Eventually(
+        [&] {
+            pass();
+            return !printed.empty();
+        },
+        10s));
+    EXPECT_EQ(printed,
+              "The sound system has not confirmed the switch to \"Private Sink 3\" within 5 "
+              "seconds; it is shown once it does.\n");
+    EXPECT_TRUE(confirmed.empty());
+    EXPECT_EQ(Shown(), before);
+
+    server.Continue();
+    EXPECT_TRUE(Eventually(
+        [&] {
+            pass();
+            return confirmed.size() == 2;
+        },
+        10s));
+    EXPECT_EQ(confirmed, (std::vector<uint64_t>{first, second}));
+    EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_3");
+    EXPECT_TRUE(Eventually([&] {
+        return Shown().find("private_sink_3 Private Sink 3 default") != std::string::npos;
+    })) << Shown();
+    EXPECT_EQ(audio->RequestedDefault(Flow::playback), std::nullopt);
+    pass();
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
 }
 
 // The environment's own server killed and started again while shown, where

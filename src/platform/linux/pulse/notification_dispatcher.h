@@ -17,13 +17,24 @@
 #include "platform/audio_endpoints.h"
 
 struct EndpointEvent {
-    enum class Kind { added, removed, stateChanged, defaultChanged, nameChanged, volumeChanged };
+    enum class Kind {
+        added,
+        removed,
+        stateChanged,
+        defaultChanged,
+        nameChanged,
+        volumeChanged,
+        switched,
+        switchUnanswered,
+    };
     Kind kind;
     std::string id;
     bool hasId = true;  // false: a default change to no endpoint
     uint32_t state = 0;
     Flow flow = Flow::playback;
     Role role = Role::console;
+    uint64_t ticket = 0;     // of a default switch
+    AudioResult result = 0;  // its answer
 };
 
 class NotificationDispatcher {
