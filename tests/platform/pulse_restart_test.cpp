@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "audio/audio_data.h"
@@ -113,6 +114,33 @@ TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
     }));
     EXPECT_EQ(service->SetDefault("sink:private_sink_2", Role::console).set, 0);
     EXPECT_TRUE(Eventually([&] { return server.Pactl("get-default-sink") == "private_sink_2"; }));
+}
+
+// A sink description of 64 KiB or more: libpulse connects, then fails with
+// "Protocol error" reading the lists, as pactl does. One line says so, naming
+// the error, and the server is tried again seldom, not twice a second.
+TEST(PulseUnreadableServerTest, OneLineNamesTheErrorAndTheRetriesSlowDown) {
+    PrivatePulseServer server(2, 1);
+    ASSERT_TRUE(server.Start());
+    testing::internal::CaptureStdout();
+    std::unique_ptr<AudioEndpoints> service = StartService();
+    ASSERT_NE(service, nullptr);
+    ASSERT_EQ(ListedIds(*service), privateIds);
+
+    // Added while the program runs, as a device plugged in.
+    const std::string description(64 * 1024, 'D');
+    ASSERT_NE(server.Pactl("load-module module-null-sink sink_name=private_long "
+                           "sink_properties=device.description=" +
+                           description),
+              "");
+    EXPECT_TRUE(Eventually([&] { return ListedIds(*service).empty(); }));
+    const int before = server.Connections();
+    // Over three seconds, where the retries came every half second.
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(server.Connections() - before, 1) << server.Connections() - before << " connections";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The sound server's devices could not be read (Protocol error); the lists stay "
+              "empty and it is tried again every 10 seconds.\n");
 }
 
 }  // namespace

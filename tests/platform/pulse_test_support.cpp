@@ -208,6 +208,7 @@ bool PrivatePulseServer::Start() {
         const std::string config = directory + "/server.pa";
         execlp("pulseaudio", "pulseaudio", "-n", "-F", config.c_str(), "--daemonize=no",
                "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+               "--log-level=info",  // a line per client, for the tests that count them
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -228,6 +229,16 @@ void PrivatePulseServer::Stop() {
 
 void PrivatePulseServer::Continue() {
     if (pid > 0) kill(pid, SIGCONT);
+}
+
+int PrivatePulseServer::Connections() const {
+    const std::string log = Log();
+    int count = 0;
+    for (size_t at = log.find("Native client"); at != std::string::npos;
+         at = log.find("Native client", at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 std::string PrivatePulseServer::Log() const {

@@ -117,6 +117,7 @@ class PrivatePulseServer {
     void Stop();
     void Continue();
     std::string Log() const;  // what the server printed
+    int Connections() const;  // clients that have connected so far
     std::string Pactl(const std::string& arguments) const;
     std::string PactlCommand() const;  // pactl, aimed at this server
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <pulse/error.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
 #include <pulse/proplist.h>
@@ -24,6 +25,10 @@ constexpr int firstRetryMs = 100;
 // A server that comes back (a restart, a late start at login) is found within
 // this; a try costs a failed connect on a local socket.
 constexpr int longestRetryMs = 500;
+// A server that connects but whose lists cannot be read (a device description
+// of 64 KiB or more breaks libpulse's reading of them: "Protocol error") fails
+// the same way at every try until the device goes; tried this seldom instead.
+constexpr int unreadableRetryMs = 10'000;
 constexpr Role roles[] = {Role::console, Role::multimedia, Role::communications};
 
 std::mutex currentMutex;
@@ -149,12 +154,13 @@ AudioResult PulseServer::Start() {
         LoopLock loopLock(loop);
         std::lock_guard<std::mutex> lock(mutex);
         if (link == Link::ready) return 0;
-        if (link == Link::failed && !ServerMissing(firstError)) {
+        if (link == Link::failed && !ServerMissing(firstError) && !unreadable) {
             return audio_codes::serviceNotRunning;  // the destructor tears down what was started
         }
         link = Link::lost;
         // A connect still under way retries by itself should it fail.
         if (context == nullptr) ScheduleReconnect();
+        if (unreadable) return 0;  // its own line has said why
     }
     std::printf("Waiting for a sound server: the lists fill once PulseAudio or PipeWire runs.\n");
     std::fflush(stdout);
@@ -228,6 +234,8 @@ void PulseServer::SyncDone() {
     }
     linkChanged.notify_all();
     retryDelayMs = 0;
+    unreadable = false;
+    unreadableTold = false;
     notifications.Post(std::move(heldEvents));
     heldEvents.clear();
     ReconcilePeakStreams();  // reopens the meters that were read before a reconnection
@@ -235,11 +243,14 @@ void PulseServer::SyncDone() {
 
 // Idempotent: a failing connect may report the failure twice.
 void PulseServer::LoseConnection() {
+    const bool whileListing = syncPending > 0;
     // What the lost connection's lists brought is taken back by the removals below.
     syncPending = 0;
     heldEvents.clear();
     if (context != nullptr) {
-        if (firstError == PA_OK) firstError = pa_context_errno(context);
+        const int error = pa_context_errno(context);
+        if (firstError == PA_OK) firstError = error;
+        if (whileListing) ListsUnreadable(error);
         pa_context_set_state_callback(context, nullptr, nullptr);
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
         ReapLater(context);
@@ -265,8 +276,23 @@ void PulseServer::LoseConnection() {
     if (!firstConnect) ScheduleReconnect();
 }
 
+// Connected, and lost while the lists came in: told once, with the server's
+// error, until a connection is whole again.
+void PulseServer::ListsUnreadable(int error) {
+    unreadable = true;
+    if (unreadableTold) return;
+    unreadableTold = true;
+    std::printf(
+        "The sound server's devices could not be read (%s); the lists stay empty and it is tried "
+        "again every %d seconds.\n",
+        pa_strerror(error), unreadableRetryMs / 1000);
+    std::fflush(stdout);
+}
+
 void PulseServer::ScheduleReconnect() {
-    retryDelayMs = retryDelayMs == 0 ? firstRetryMs : std::min(retryDelayMs * 2, longestRetryMs);
+    retryDelayMs = unreadable          ? unreadableRetryMs
+                   : retryDelayMs == 0 ? firstRetryMs
+                                       : std::min(retryDelayMs * 2, longestRetryMs);
     struct timeval when;
     pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(retryDelayMs) * PA_USEC_PER_MSEC);
     if (retryTimer == nullptr) {

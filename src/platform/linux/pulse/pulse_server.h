@@ -11,7 +11,9 @@
 //
 // When the server goes away the layer reports every endpoint removed, then
 // reconnects by itself: at once when the server's socket appears
-// (socket_watch.h), else with a growing delay of up to half a second. Once
+// (socket_watch.h), else with a growing delay of up to half a second; a
+// server whose lists cannot be read is said so once and tried every ten
+// seconds. Once
 // the mirror is filled again it reports the endpoints added, all at once.
 // With no server at start it prints one line and connects the same way once
 // one comes. It never starts a sound server itself.
@@ -96,6 +98,7 @@ class PulseServer {
     void Connect();
     void LoseConnection();
     void ScheduleReconnect();
+    void ListsUnreadable(int error);
     void SyncDone();
     void ReapLater(pa_context* context);
     void ReapLater(pa_stream* stream);
@@ -180,8 +183,10 @@ class PulseServer {
     pa_time_event* peakTimer = nullptr;
     int retryDelayMs = 0;
     int syncPending = 0;
-    Events heldEvents;       // published by SyncDone
-    int firstError = PA_OK;  // why the first connection failed
+    Events heldEvents;        // published by SyncDone
+    int firstError = PA_OK;   // why the first connection failed
+    bool unreadable = false;  // the last connection failed while its lists came in
+    bool unreadableTold = false;
     bool reapScheduled = false;
     std::vector<pa_context*> deadContexts;
     std::vector<pa_stream*> deadStreams;
