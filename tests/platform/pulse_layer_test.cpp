@@ -384,7 +384,15 @@ TEST_F(PulseLayerTest, MeterStreamsOpenOnReadAndCloseWhenNobodyReads) {
         return RecordedSources() == Sources{"ovq_sink_2.monitor", "ovq_source_1"};
     })) << testing::PrintToString(RecordedSources());
 
+    // Within a second of the last read, as of the last frame a window drew
+    // before it was minimised.
+    sinkMeter->ReadPeak(peak);
+    sourceMeter->ReadPeak(peak);
+    const auto lastRead = std::chrono::steady_clock::now();
     EXPECT_TRUE(Eventually([&] { return RecordedSources().empty(); }, 5s));
+    const auto closedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - lastRead);
+    EXPECT_LE(closedAfter.count(), 1000) << "closed " << closedAfter.count() << " ms after";
     // The next read opens it again.
     EXPECT_TRUE(Eventually([&] {
         sinkMeter->ReadPeak(peak);
