@@ -2,8 +2,9 @@
 // order they were posted.
 //
 // The listener takes the model's lock, and the user-interface thread may hold
-// that lock while it waits for a reply from the sound server's main loop.
-// So the main loop only posts here and never calls the listener itself.
+// that lock while it waits for the sound server main loop's lock (to send a
+// change or open a meter). So the main loop only posts here and never calls
+// the listener itself.
 #pragma once
 
 #include <condition_variable>
