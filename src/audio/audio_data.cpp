@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 
@@ -116,18 +117,79 @@ bool AudioData::RebuildIfStale(StaleMark::Clock::time_point now) {
     return true;
 }
 
-void AudioData::SetDefaultDevice(const std::string& id, Role role) {
+uint64_t AudioData::SetDefaultDevice(const std::string& id, Role role) {
     // Taken before id is used: it may be a record's, which a removal notice
     // would otherwise free under us. It is not used after the rebuild.
     DeviceLockGuard guard(lock);
-    if (endpoints == nullptr) return;
-    // The switch's own result is not examined: the rebuilt flags show
-    // whichever default the system has.
-    if (CheckResult(endpoints->SetDefault(id, role).create,
-                    "Failed to set default audio device: ")) {
-        return;
+    if (endpoints == nullptr) return 0;
+    SentSwitch sent{0, 0, Flow::playback, id, id};
+    for (Flow flow : {Flow::playback, Flow::recording}) {
+        for (const AudioDevice& device :
+             flow == Flow::playback ? playbackDevices : recordingDevices) {
+            if (!MatchesId(device, id)) continue;
+            sent.flow = flow;
+            sent.name = device.name;
+        }
     }
+    const DefaultSwitchResult result = endpoints->SetDefault(sent.id, role);
+    if (CheckResult(result.create, "Failed to set default audio device: ")) return 0;
+    sent.request = ++lastRequest;
+    if (result.pending) {
+        sent.ticket = result.ticket;
+        sentSwitches.push_back(std::move(sent));
+        return lastRequest;
+    }
+    // The switch's own result is not examined: the rebuilt flags show
+    // whichever default the system has. Only a switch made is confirmed.
+    if (!AudioFailed(result.set)) confirmedSwitches.push_back(lastRequest);
     RefreshBothLists();
+    return lastRequest;
+}
+
+void AudioData::SwitchAnswered(uint64_t ticket, AudioResult result) {
+    DeviceLockGuard guard(lock);
+    unansweredTold = false;
+    auto sent = std::find_if(sentSwitches.begin(), sentSwitches.end(),
+                             [&](const SentSwitch& s) { return s.ticket == ticket; });
+    if (sent == sentSwitches.end()) return;
+    if (!AudioFailed(result)) confirmedSwitches.push_back(sent->request);
+    sentSwitches.erase(sent);
+}
+
+void AudioData::SwitchUnanswered(uint64_t ticket) {
+    DeviceLockGuard guard(lock);
+    auto sent = std::find_if(sentSwitches.begin(), sentSwitches.end(),
+                             [&](const SentSwitch& s) { return s.ticket == ticket; });
+    if (sent == sentSwitches.end() || unansweredTold) return;
+    unansweredTold = true;
+    // The one the user asked for last, where several wait.
+    unansweredNames.push_back(sentSwitches.back().name);
+}
+
+std::vector<uint64_t> AudioData::TakeConfirmedSwitches() {
+    std::vector<uint64_t> confirmed;
+    std::vector<std::string> unanswered;
+    {
+        DeviceLockGuard guard(lock);
+        confirmed.swap(confirmedSwitches);
+        unanswered.swap(unansweredNames);
+    }
+    for (const std::string& name : unanswered) {
+        std::printf(
+            "The sound system has not confirmed the switch to \"%s\" within %d seconds; it is "
+            "shown once it does.\n",
+            name.c_str(), defaultSwitchAnswerSeconds);
+    }
+    if (!unanswered.empty()) std::fflush(stdout);
+    return confirmed;
+}
+
+std::optional<std::string> AudioData::RequestedDefault(Flow flow) {
+    DeviceLockGuard guard(lock);
+    for (auto sent = sentSwitches.rbegin(); sent != sentSwitches.rend(); ++sent) {
+        if (sent->flow == flow) return sent->id;
+    }
+    return std::nullopt;
 }
 
 void StartAudio(const std::shared_ptr<AudioData>& audio) {

@@ -2,7 +2,9 @@
 // audio endpoint service and the notification listener.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +45,42 @@ class AudioData {
     // stale mark is due at now (see stale_mark.h). True when it rebuilt, so
     // no reference into either list from before is valid.
     bool RebuildIfStale(StaleMark::Clock::time_point now);
-    // Makes the endpoint the default for role, then rebuilds playback and
-    // recording, in that order. Takes the lock for the whole call, so id may
-    // point into a record. Afterwards no reference into either list is valid:
-    // a caller walking a list stops walking it.
-    void SetDefaultDevice(const std::string& id, Role role);
+    // Makes the endpoint the default for role. Takes the lock for the whole
+    // call, so id may point into a record. Where the system answers at once
+    // (Windows) it then rebuilds playback and recording, in that order, and
+    // afterwards no reference into either list is valid: a caller walking a
+    // list stops walking it. Where the switch is only sent (Linux) the flags
+    // move when the system's default change notices come, so the lists show
+    // what the system did, and a slider being dragged keeps its record.
+    // Returns the request's number, 0 when nothing was asked of the system.
+    uint64_t SetDefaultDevice(const std::string& id, Role role);
+
+    // The user-interface thread, once per pass: the requests the system
+    // confirmed since the last call, in order. Prints one line when a switch
+    // has gone unanswered for a while (once until an answer comes).
+    std::vector<uint64_t> TakeConfirmedSwitches();
+    // The endpoint of the flow that the last switch still unanswered asks
+    // for (any role), or none: where the next hotkey press goes on from.
+    std::optional<std::string> RequestedDefault(Flow flow);
+
+    // From the listener: the system's answer to a switch that was sent.
+    void SwitchAnswered(uint64_t ticket, AudioResult result);
+    void SwitchUnanswered(uint64_t ticket);
+
+  private:
+    struct SentSwitch {
+        uint64_t request;
+        uint64_t ticket;
+        Flow flow;
+        std::string id;
+        std::string name;
+    };
+    // Guarded by lock.
+    uint64_t lastRequest = 0;
+    std::vector<SentSwitch> sentSwitches;
+    std::vector<uint64_t> confirmedSwitches;
+    std::vector<std::string> unansweredNames;  // to tell, in order
+    bool unansweredTold = false;
 };
 
 // Application start's audio steps, in order: the service (joining the

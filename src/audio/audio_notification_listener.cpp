@@ -87,3 +87,11 @@ void AudioNotificationListener::OnNameChanged(const std::string&) {
 
 // The readings are read anew every frame; nothing is kept to update.
 void AudioNotificationListener::OnVolumeChanged(const std::string&) {}
+
+void AudioNotificationListener::OnDefaultSwitched(uint64_t ticket, AudioResult result) {
+    audioData->SwitchAnswered(ticket, result);
+}
+
+void AudioNotificationListener::OnDefaultSwitchUnanswered(uint64_t ticket) {
+    audioData->SwitchUnanswered(ticket);
+}

@@ -2,7 +2,8 @@
 // threads. The handlers that edit the lists do so in place under the model's
 // lock. None adds a record: where a rebuild is needed (an endpoint added, a
 // default on an endpoint no record holds, a new name), they set the model's
-// stale mark for the user-interface thread.
+// stale mark for the user-interface thread. A default switch's answer is
+// kept for the user-interface thread too (AudioData::TakeConfirmedSwitches).
 #pragma once
 
 #include <memory>
@@ -23,4 +24,6 @@ class AudioNotificationListener : public AudioEndpointListener {
     void OnDefaultChanged(Flow flow, Role role, const std::optional<std::string>& id) override;
     void OnNameChanged(const std::string& id) override;
     void OnVolumeChanged(const std::string& id) override;
+    void OnDefaultSwitched(uint64_t ticket, AudioResult result) override;
+    void OnDefaultSwitchUnanswered(uint64_t ticket) override;
 };

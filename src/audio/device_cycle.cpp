@@ -1,14 +1,18 @@
 #include "audio/device_cycle.h"
 
 const AudioDevice* NextInCycle(const std::vector<AudioDevice>& devices,
-                               const std::set<std::string>& leftOut) {
+                               const std::set<std::string>& leftOut,
+                               const std::optional<std::string>& from) {
     const size_t count = devices.size();
     size_t current = count;  // none
-    for (size_t i = 0; i < count; ++i) {
-        if (devices[i].isDefaultConsole) {
+    for (size_t i = 0; i < count && from; ++i) {
+        if (MatchesId(devices[i], *from)) {
             current = i;
             break;
         }
+    }
+    for (size_t i = 0; i < count && current == count; ++i) {
+        if (devices[i].isDefaultConsole) current = i;
     }
     // From the one after the default round to the one before it; from the
     // first when there is no default.

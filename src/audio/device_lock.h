@@ -12,7 +12,8 @@
 //
 // Deadlock freedom: the user-interface thread calls into the audio service
 // while it holds the lock (readings, the default switch, a listing) and may
-// wait there for the system. That is safe because the service delivers
+// wait there for the system (on Windows; on Linux only for the sound server
+// connection's own lock, never for the server). That is safe because the service delivers
 // notices from a thread of its own, never from the thread whose replies the
 // user-interface thread waits for, so a handler blocked on this lock never
 // holds up a reply. The model itself never waits for a notification thread,

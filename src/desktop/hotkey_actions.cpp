@@ -1,6 +1,8 @@
 #include "desktop/hotkey_actions.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 
@@ -21,17 +23,35 @@ void OnHotkey(int id, void* user) {
     RunHotkeyAction(static_cast<HotkeyAction>(id), *static_cast<ApplicationData*>(user));
 }
 
-void SwitchToNext(ApplicationData& appData, std::vector<AudioDevice>& devices, const char* title) {
+// The hotkey switches sent and not yet confirmed, by request, with what
+// their notification says once they are; the user-interface thread's only.
+struct Announcement {
+    uint64_t request;
+    std::string title;
+    std::string body;
+};
+std::vector<Announcement> unconfirmed;
+
+// Each press counts: one made before the last switch was confirmed goes on
+// from the device that switch asked for, so two quick presses move two
+// places, as they would with a server that answers at once.
+void SwitchToNext(ApplicationData& appData, Flow flow, const char* title) {
     AudioData& audio = *appData.audioData;
     DeviceLockGuard guard(audio.lock);
-    const AudioDevice* next = NextInCycle(devices, appData.hotkeys.leftOut);
+    const std::vector<AudioDevice>& devices =
+        flow == Flow::playback ? audio.playbackDevices : audio.recordingDevices;
+    const AudioDevice* next =
+        NextInCycle(devices, appData.hotkeys.leftOut, audio.RequestedDefault(flow));
     if (next == nullptr) return;
-    // Copied: the switch rebuilds the list the record is in.
+    // Copied: where the system answers at once the switch rebuilds the list
+    // the record is in.
     const std::string id = next->id;
     const std::string name = next->name;
-    audio.SetDefaultDevice(id, Role::console);
+    const uint64_t request = audio.SetDefaultDevice(id, Role::console);
     if (appData.hotkeys.communicationsFollow) audio.SetDefaultDevice(id, Role::communications);
-    AnnounceChange(appData, title, name);
+    // Announced once the system confirms it: a notification must never tell
+    // of a switch that has not happened.
+    if (request != 0) unconfirmed.push_back({request, title, name});
 }
 
 // As a tray click brings it back; shown and focused, it goes the way of its
@@ -91,13 +111,12 @@ void RemoveHotkeys() {
 }
 
 void RunHotkeyAction(HotkeyAction action, ApplicationData& appData) {
-    AudioData& audio = *appData.audioData;
     switch (action) {
         case HotkeyAction::nextPlayback:
-            SwitchToNext(appData, audio.playbackDevices, "Playback");
+            SwitchToNext(appData, Flow::playback, "Playback");
             break;
         case HotkeyAction::nextRecording:
-            SwitchToNext(appData, audio.recordingDevices, "Recording");
+            SwitchToNext(appData, Flow::recording, "Recording");
             break;
         case HotkeyAction::toggleMicrophoneMute:
             ToggleDefaultMuteAndAnnounce(appData, Flow::recording);
@@ -128,4 +147,15 @@ void ToggleDefaultMuteAndAnnounce(ApplicationData& appData, Flow flow) {
 void AnnounceChange(const ApplicationData& appData, const std::string& title,
                     const std::string& body) {
     if (appData.hotkeys.notifyOnSwitch) ShowNotification(title, body);
+}
+
+void AnnounceConfirmedSwitches(ApplicationData& appData) {
+    for (uint64_t request : appData.audioData->TakeConfirmedSwitches()) {
+        auto found = std::find_if(unconfirmed.begin(), unconfirmed.end(),
+                                  [&](const Announcement& a) { return a.request == request; });
+        if (found == unconfirmed.end()) continue;  // a switch made in the window
+        AnnounceChange(appData, found->title, found->body);
+        // Those asked before it were answered before it, or never will be.
+        unconfirmed.erase(unconfirmed.begin(), found + 1);
+    }
 }

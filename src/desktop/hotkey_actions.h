@@ -20,6 +20,10 @@ void RemoveHotkeys();
 
 void RunHotkeyAction(HotkeyAction action, ApplicationData& appData);
 
+// The user-interface thread, once per pass, hidden or not: announces the
+// hotkey switches that the system has confirmed since the last pass.
+void AnnounceConfirmedSwitches(ApplicationData& appData);
+
 // Mutes or unmutes the flow's default device (a hotkey, the tray icon) and
 // announces it: "Microphone muted", "Playback unmuted".
 void ToggleDefaultMuteAndAnnounce(ApplicationData& appData, Flow flow);

@@ -14,7 +14,13 @@
 // comes back, and with no server at start it prints one line and waits.
 //
 // Threads: every operation is made on the user-interface thread (the one that
-// started the service), and may wait there for the system. Notices come on
+// started the service). On Linux none waits for the sound server, which a
+// scheduler or a debugger may stop for any length of time: reads come from
+// what the service keeps, writes are sent, and a default switch's answer
+// comes later as a notice. On Windows the calls are synchronous: Core Audio
+// answers in-process from the system's audio service, which Windows itself
+// keeps running, and the policy-configuration object's switch returns once
+// made; the desktop's own mixer waits the same way. Notices come on
 // threads of the service's own, never the caller's, in the order the system
 // made the changes; a listener may take a lock that the user-interface
 // thread holds while it calls the service. On Linux the frame loop is woken
@@ -130,14 +136,26 @@ class AudioEndpointListener {
     virtual void OnNameChanged(const std::string& id) = 0;
     // Linux only (see the top); the frame loop is woken as well.
     virtual void OnVolumeChanged(const std::string& id) = 0;
+    // Linux only: the answer to a default switch that was sent
+    // (DefaultSwitchResult.pending), after the default change notices it
+    // brought; result as DefaultSwitchResult.set would have held it.
+    virtual void OnDefaultSwitched(uint64_t /*ticket*/, AudioResult /*result*/) {}
+    // Linux only: a switch sent has not been answered within
+    // defaultSwitchAnswerSeconds; its answer may still come.
+    virtual void OnDefaultSwitchUnanswered(uint64_t /*ticket*/) {}
 };
+
+inline constexpr int defaultSwitchAnswerSeconds = 5;
 
 // What a default switch did: making the system's switch (on Windows the
 // policy-configuration object; on failure nothing was switched), then the
-// switch itself.
+// switch itself. Pending (Linux): the switch was sent and set says only
+// that; its answer comes as OnDefaultSwitched with this ticket.
 struct DefaultSwitchResult {
     AudioResult create = 0;
     AudioResult set = 0;
+    bool pending = false;
+    uint64_t ticket = 0;
 };
 
 class AudioEndpoints {

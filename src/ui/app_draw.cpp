@@ -19,6 +19,7 @@
 
 #include "audio/device_lock.h"
 #include "desktop/flyout_placement.h"
+#include "desktop/hotkey_actions.h"
 #include "desktop/settings_file.h"
 #include "desktop/tray_actions.h"
 #include "desktop/tray_icon.h"
@@ -269,6 +270,7 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
     const bool scaled = SetInterfaceScale(drawData.contentScale);
     // First, so that the fonts cover the names of a rebuild at once.
     RebuildStaleLists(drawData, *appData.audioData);
+    AnnounceConfirmedSwitches(appData);
     const bool covered = CoverNames(NamesBeyondAscii(*appData.audioData));
     return scaled || covered;
 }

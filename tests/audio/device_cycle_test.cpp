@@ -41,6 +41,8 @@ struct CycleCase {
     const char* list;
     std::set<std::string> leftOut;
     const char* next;  // "" for none
+    // A switch asked for and not yet made: the cycle goes on from it.
+    std::optional<std::string> from = std::nullopt;
 };
 
 const CycleCase cycleCases[] = {
@@ -57,6 +59,11 @@ const CycleCase cycleCases[] = {
     {"a b* c", {"b"}, "c"},  // a left-out default too
     {"a*", {}, ""},
     {"", {}, ""},
+    {"a* b c", {}, "c", "b"},
+    {"a* b c", {}, "a", "c"},  // wraps, back to the default itself
+    {"a b c*", {}, "c", "b"},  // on to the default, which it leaves
+    {"a* b c", {"c"}, "a", "b"},
+    {"a* b c", {}, "b", "x"},  // not listed: from the default
 };
 
 class CycleTest : public testing::TestWithParam<CycleCase> {};
@@ -64,7 +71,7 @@ class CycleTest : public testing::TestWithParam<CycleCase> {};
 TEST_P(CycleTest, PicksTheNextActiveEndpointInListOrder) {
     const CycleCase& c = GetParam();
     const std::vector<AudioDevice> devices = List(c.list);
-    const AudioDevice* next = NextInCycle(devices, c.leftOut);
+    const AudioDevice* next = NextInCycle(devices, c.leftOut, c.from);
     const std::string got = next == nullptr ? "" : std::string(next->id.begin(), next->id.end());
     EXPECT_EQ(got, c.next) << c.list;
 }

@@ -45,6 +45,7 @@ TEST_F(SetDefaultDeviceTest, FailedCreationPrintsItsLineAndRebuildsNothing) {
     EXPECT_EQ(data->playbackDevices[0].endpoint.get(), speakers);
     EXPECT_EQ(data->recordingDevices[0].endpoint.get(), mic);
     EXPECT_EQ(SummaryById(data->playbackDevices), "a:1:CMX b:1:---");
+    EXPECT_TRUE(data->TakeConfirmedSwitches().empty());
 }
 
 struct SwitchCase {
@@ -67,6 +68,9 @@ TEST_P(DefaultSwitchTest, PassesIdAndRoleThenRebuildsPlaybackThenRecording) {
     EXPECT_EQ(system.Enumerations(), (std::vector<Flow>{Flow::playback, Flow::recording}));
     EXPECT_EQ(SummaryById(data->playbackDevices), c.playback);
     EXPECT_EQ(SummaryById(data->recordingDevices), c.recording);
+    // Made by the time the call returns: confirmed at once, for the announcement.
+    EXPECT_EQ(data->TakeConfirmedSwitches().size(), 1u);
+    EXPECT_TRUE(data->TakeConfirmedSwitches().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, DefaultSwitchTest,
@@ -86,6 +90,7 @@ TEST_F(SetDefaultDeviceTest, FailedSwitchPrintsNothingAndStillRebuildsBoth) {
     EXPECT_EQ(system.DefaultSwitches().size(), 1u);
     EXPECT_EQ(system.Enumerations(), (std::vector<Flow>{Flow::playback, Flow::recording}));
     EXPECT_EQ(SummaryById(data->playbackDevices), "a:1:CMX b:1:---");
+    EXPECT_TRUE(data->TakeConfirmedSwitches().empty());  // nothing to announce
 }
 
 }  // namespace

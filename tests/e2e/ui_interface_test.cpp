@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "interface_scene.h"
+#include "pulse_test_support.h"
 #include "sni_watcher.h"
 #include "ui_program.h"
 #include "ui_raster.h"
@@ -1041,6 +1042,138 @@ TEST(HighDpi, AtXftDpi144TheTextIsOneAndAHalfTimesAsTallAndTheWindowAsWide) {
         << " pixels against " << unscaled;
     EXPECT_EQ(program.Width(), 900);
     RunningProgram::Save(program.Screenshot(), OVIQUEL_ARTIFACT_DIR "/ui_at_144_dpi.png");
+}
+
+// The sound server stopped by a signal, as the scheduler or a debugger stops
+// it: it takes what is sent and answers nothing until it runs again. A
+// private server of the test's own, so that no other test meets it stopped,
+// with a real notification server (dunst) on the session bus.
+class StoppedSoundServer : public Interface {
+  protected:
+    const std::vector<std::string> privateSinks{"Private Sink 1", "Private Sink 2",
+                                                "Private Sink 3"};
+    PrivatePulseServer server{3, 1};  // PULSE_SERVER names it for the program too
+    std::string dunst;
+    fs::path notifyLog = fs::temp_directory_path() / ("oviquel-notify-" + std::to_string(getpid()));
+    std::string monitor;
+
+    void SetUp() override {
+        ASSERT_TRUE(server.Start());
+        dunst = RunCommand("dunst -config /dev/null >/dev/null 2>&1 & echo $!");
+        ASSERT_TRUE(WaitUntil([] {
+            return RunCommand(
+                       "dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                       "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
+                       "string:org.freedesktop.Notifications")
+                       .find("boolean true") != std::string::npos;
+        }));
+        // Every Notify call that reaches the bus, as it is made.
+        monitor = RunCommand(
+            "dbus-monitor --session \"type='method_call',"
+            "interface='org.freedesktop.Notifications',member='Notify'\" >" +
+            notifyLog.string() + " 2>&1 & echo $!");
+        Interface::SetUp();
+    }
+    void TearDown() override {
+        server.Continue();
+        Interface::TearDown();
+        RunCommand("kill " + monitor + " " + dunst);
+        fs::remove(notifyLog);
+    }
+
+    // The bodies of the notifications sent so far, in order.
+    std::vector<std::string> NotificationBodies() const {
+        std::vector<std::string> bodies;
+        std::ifstream in(notifyLog);
+        std::vector<std::string> strings;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("member=Notify") != std::string::npos) strings.clear();
+            const size_t quote = line.find("string \"");
+            if (quote != std::string::npos) strings.push_back(line.substr(quote + 8));
+            // app name, icon, summary, body: the body is the fourth string.
+            if (strings.size() == 4) {
+                std::string body = strings[3];
+                if (!body.empty() && body.back() == '"') body.pop_back();
+                bodies.push_back(body);
+                strings.push_back("");  // counted once
+            }
+        }
+        return bodies;
+    }
+};
+
+// The window answers within 50 ms throughout while make-default clicks, a
+// slider drag and next-device hotkeys are made against the stopped server.
+// Every one of them counts once it runs again: the clicks are made in
+// order, a press made before the last switch was confirmed goes on from the
+// device that switch asked for (two presses, two places), and the slider
+// held across a switch keeps its drag. No notification tells of a switch
+// before the server has made it; one line says it has not answered.
+TEST_F(StoppedSoundServer, TheWindowAnswersAndEveryClickAndPressCountsOnceItRuns) {
+    Replica replica(privateSinks, {"Private Source 1"});
+    ASSERT_TRUE(SettlesAt(replica.Height()));
+    program->MoveAway();
+    const std::vector<size_t> match =
+        MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
+    ASSERT_EQ(server.Pactl("get-default-sink"), "private_sink_1");
+    const ImRect second = replica.ConsoleButton(playbackWindow, RowOf(match, 1));
+    const ImRect third = replica.ConsoleButton(playbackWindow, RowOf(match, 2));
+    const ImRect slider = replica.Slider(playbackWindow, RowOf(match, 0));
+    const std::string pings = notifyLog.string() + ".ping";
+
+    server.Stop();
+    RunCommand(std::string(OVIQUEL_X11_WINDOW) + " ping " + std::to_string(program->Id()) + " 8 >" +
+               pings + " 2>&1 &");
+    // At a hand's pace: the window takes the pointer as it stands at each
+    // frame, and a hand needs longer than a frame between its moves.
+    const auto pace = [] { usleep(150'000); };
+    program->Click(second.GetCenter().x, second.GetCenter().y);
+    pace();
+    program->Click(third.GetCenter().x, third.GetCenter().y);
+    pace();
+    program->MoveTo(slider.Min.x + slider.GetWidth() * 0.25f, slider.GetCenter().y);
+    pace();
+    program->Press();
+    pace();
+    program->MoveTo(slider.Min.x + slider.GetWidth() * 0.3f, slider.GetCenter().y);
+    pace();
+    RunCommand("xdotool key ctrl+shift+F11");  // from Private Sink 3 to 1
+    pace();
+    program->MoveTo(slider.Min.x + slider.GetWidth() * 0.5f, slider.GetCenter().y);
+    pace();
+    program->Release();
+    pace();
+    RunCommand("xdotool key ctrl+shift+F11");  // from 1 to 2
+    program->MoveAway();
+
+    ASSERT_TRUE(WaitUntil([&] { return RunCommand("cat " + pings).find(' ') != std::string::npos; },
+                          std::chrono::seconds(20)))
+        << RunCommand("cat " + pings);
+    int answered = 0, longest = -1;
+    ASSERT_EQ(std::sscanf(RunCommand("cat " + pings).c_str(), "%d %d", &answered, &longest), 2)
+        << RunCommand("cat " + pings);
+    fs::remove(pings);
+    EXPECT_LE(longest, 50) << "the window did not answer for " << longest << " ms";
+    EXPECT_GT(answered, 100);
+    EXPECT_EQ(NotificationBodies(), std::vector<std::string>{}) << "announced before it happened";
+    const std::string unanswered = "The sound system has not confirmed the switch to";
+    const std::string out = program->StandardOutput();
+    EXPECT_NE(out.find(unanswered), std::string::npos) << out;
+    EXPECT_EQ(out.find(unanswered), out.rfind(unanswered)) << out;
+
+    server.Continue();
+    EXPECT_TRUE(WaitUntil([&] { return server.Pactl("get-default-sink") == "private_sink_2"; }))
+        << server.Pactl("get-default-sink");
+    // Each notification replaces the one before: the last one tells where
+    // the presses ended.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> bodies = NotificationBodies();
+        return !bodies.empty() && bodies.back() == "Private Sink 2";
+    })) << testing::PrintToString(NotificationBodies());
+    const std::string volume = server.Pactl("get-sink-volume private_sink_1");
+    const int percent = std::atoi(volume.substr(volume.find('/') + 1).c_str());
+    EXPECT_GT(percent, 40) << volume;
+    EXPECT_LT(percent, 60) << volume;
 }
 
 }  // namespace

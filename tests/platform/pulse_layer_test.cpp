@@ -174,6 +174,8 @@ TEST_P(PulseDirectionTest, SetDefaultMovesTheServersDefault) {
     const DefaultSwitchResult result = service->SetDefault(target, Role::communications);
     ASSERT_EQ(result.create, 0);
     ASSERT_EQ(result.set, 0);
+    ASSERT_TRUE(result.pending);
+    EXPECT_EQ(listener->WaitForAnswer(result.ticket), 0);
     EXPECT_TRUE(Eventually(
         [&] { return d.prefix + Shell(std::string("pactl get-default-") + d.kind) == target; }));
     for (Role role : {Role::console, Role::multimedia, Role::communications}) {
@@ -185,10 +187,16 @@ TEST_P(PulseDirectionTest, SetDefaultMovesTheServersDefault) {
         })) << static_cast<int>(role);
     }
 
-    EXPECT_EQ(service->SetDefault(d.prefix + "no_such_device", Role::console).set,
+    // Sent, and refused by the server.
+    const DefaultSwitchResult missing =
+        service->SetDefault(d.prefix + "no_such_device", Role::console);
+    EXPECT_EQ(missing.set, 0);
+    EXPECT_EQ(listener->WaitForAnswer(missing.ticket),
               static_cast<int32_t>(0x80070490));  // not found
-    EXPECT_EQ(service->SetDefault("not an id", Role::console).set,
-              static_cast<int32_t>(0x80070057));  // invalid argument
+    // Never sent.
+    const DefaultSwitchResult invalid = service->SetDefault("not an id", Role::console);
+    EXPECT_EQ(invalid.set, static_cast<int32_t>(0x80070057));  // invalid argument
+    EXPECT_FALSE(invalid.pending);
 }
 
 TEST_P(PulseDirectionTest, VolumeScalarIsTheServersVolumeOverNorm) {
@@ -382,7 +390,15 @@ TEST_F(PulseLayerTest, MeterStreamsOpenOnReadAndCloseWhenNobodyReads) {
         return RecordedSources() == Sources{"ovq_sink_2.monitor", "ovq_source_1"};
     })) << testing::PrintToString(RecordedSources());
 
+    // Within a second of the last read, as of the last frame a window drew
+    // before it was minimised.
+    sinkMeter->ReadPeak(peak);
+    sourceMeter->ReadPeak(peak);
+    const auto lastRead = std::chrono::steady_clock::now();
     EXPECT_TRUE(Eventually([&] { return RecordedSources().empty(); }, 5s));
+    const auto closedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - lastRead);
+    EXPECT_LE(closedAfter.count(), 1000) << "closed " << closedAfter.count() << " ms after";
     // The next read opens it again.
     EXPECT_TRUE(Eventually([&] {
         sinkMeter->ReadPeak(peak);

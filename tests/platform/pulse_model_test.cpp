@@ -138,8 +138,8 @@ TEST_P(PulseModelSwitchTest, SetDefaultDeviceMovesTheServersDefaultAndTheFlags) 
         playback ? audio->playbackDevices : audio->recordingDevices;
 
     audio->SetDefaultDevice(s.id, s.role);
-    EXPECT_EQ(Shell(s.pactlGet), s.serverName);
-    // Right after the rebuild here; where the server applies it later, through the listener.
+    EXPECT_TRUE(Eventually([&] { return Shell(s.pactlGet) == s.serverName; }));
+    // Through the listener: the server's default change notices move the flags.
     EXPECT_TRUE(Eventually([&] {
         for (const Row& row : Rows(list)) {
             if (row.isDefault != (row.id == s.id)) return false;

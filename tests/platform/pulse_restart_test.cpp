@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "audio/audio_data.h"
@@ -57,7 +58,7 @@ TEST(PulseNoServerTest, CreationSucceedsAndTheDevicesComeWithALateServer) {
     EXPECT_EQ(ListedIds(*service), privateIds);
     EXPECT_TRUE(service->List(Flow::playback).defaults[0].has_value());
     EXPECT_EQ(service->SetDefault("sink:private_sink_2", Role::console).set, 0);
-    EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_2");
+    EXPECT_TRUE(Eventually([&] { return server.Pactl("get-default-sink") == "private_sink_2"; }));
 }
 
 TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
@@ -112,7 +113,34 @@ TEST(PulseRestartTest, ReportsEverythingRemovedThenReconnectsByItself) {
                std::vector<std::string>{"private_sink_1.monitor"};
     }));
     EXPECT_EQ(service->SetDefault("sink:private_sink_2", Role::console).set, 0);
-    EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_2");
+    EXPECT_TRUE(Eventually([&] { return server.Pactl("get-default-sink") == "private_sink_2"; }));
+}
+
+// A sink description of 64 KiB or more: libpulse connects, then fails with
+// "Protocol error" reading the lists, as pactl does. One line says so, naming
+// the error, and the server is tried again seldom, not twice a second.
+TEST(PulseUnreadableServerTest, OneLineNamesTheErrorAndTheRetriesSlowDown) {
+    PrivatePulseServer server(2, 1);
+    ASSERT_TRUE(server.Start());
+    testing::internal::CaptureStdout();
+    std::unique_ptr<AudioEndpoints> service = StartService();
+    ASSERT_NE(service, nullptr);
+    ASSERT_EQ(ListedIds(*service), privateIds);
+
+    // Added while the program runs, as a device plugged in.
+    const std::string description(64 * 1024, 'D');
+    ASSERT_NE(server.Pactl("load-module module-null-sink sink_name=private_long "
+                           "sink_properties=device.description=" +
+                           description),
+              "");
+    EXPECT_TRUE(Eventually([&] { return ListedIds(*service).empty(); }));
+    const int before = server.Connections();
+    // Over three seconds, where the retries came every half second.
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(server.Connections() - before, 1) << server.Connections() - before << " connections";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The sound server's devices could not be read (Protocol error); the lists stay "
+              "empty and it is tried again every 10 seconds.\n");
 }
 
 }  // namespace
@@ -178,6 +206,63 @@ TEST_F(PulseLiveModelTest, ListsFillWhenTheServerStartsLate) {
     EXPECT_EQ(Shown(), "");
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(Eventually([&] { return Shown() == privateLists; })) << Shown();
+}
+
+// Stopped by a signal, as the scheduler or a debugger stops a server: each
+// switch is sent and none waits; the dots stay where the server has them,
+// one line says it has not answered, and once it runs again both switches
+// take effect in order and are confirmed, with no second line.
+TEST_F(PulseLiveModelTest, SwitchesToAStoppedServerAreSentAndConfirmedOnceItRuns) {
+    PrivatePulseServer server(3, 1);
+    ASSERT_TRUE(server.Start());
+    CreateModel();
+    const std::string before = Shown();
+    ASSERT_NE(before.find("private_sink_1 Private Sink 1 default"), std::string::npos) << before;
+
+    server.Stop();
+    const uint64_t first = audio->SetDefaultDevice("sink:private_sink_2", Role::console);
+    const uint64_t second = audio->SetDefaultDevice("sink:private_sink_3", Role::console);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    // The next hotkey press goes on from the last switch asked for.
+    EXPECT_EQ(audio->RequestedDefault(Flow::playback), "sink:private_sink_3");
+    EXPECT_EQ(audio->RequestedDefault(Flow::recording), std::nullopt);
+
+    // A pass of the user-interface thread: what it confirms and prints.
+    std::vector<uint64_t> confirmed;
+    std::string printed;
+    const auto pass = [&] {
+        testing::internal::CaptureStdout();
+        for (uint64_t request : audio->TakeConfirmedSwitches()) confirmed.push_back(request);
+        printed += testing::internal::GetCapturedStdout();
+    };
+    EXPECT_TRUE(Eventually(
+        [&] {
+            pass();
+            return !printed.empty();
+        },
+        10s));
+    EXPECT_EQ(printed,
+              "The sound system has not confirmed the switch to \"Private Sink 3\" within 5 "
+              "seconds; it is shown once it does.\n");
+    EXPECT_TRUE(confirmed.empty());
+    EXPECT_EQ(Shown(), before);
+
+    server.Continue();
+    EXPECT_TRUE(Eventually(
+        [&] {
+            pass();
+            return confirmed.size() == 2;
+        },
+        10s));
+    EXPECT_EQ(confirmed, (std::vector<uint64_t>{first, second}));
+    EXPECT_EQ(server.Pactl("get-default-sink"), "private_sink_3");
+    EXPECT_TRUE(Eventually([&] {
+        return Shown().find("private_sink_3 Private Sink 3 default") != std::string::npos;
+    })) << Shown();
+    EXPECT_EQ(audio->RequestedDefault(Flow::playback), std::nullopt);
+    pass();
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
 }
 
 // The environment's own server killed and started again while shown, where

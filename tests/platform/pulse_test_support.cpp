@@ -106,6 +106,29 @@ void RecordingListener::OnVolumeChanged(const std::string& id) {
     Record({Notification::Kind::volumeChanged, id});
 }
 
+void RecordingListener::OnDefaultSwitched(uint64_t ticket, AudioResult result) {
+    Notification answered{Notification::Kind::switched, ""};
+    answered.ticket = ticket;
+    answered.result = result;
+    Record(answered);
+}
+
+void RecordingListener::OnDefaultSwitchUnanswered(uint64_t ticket) {
+    Notification unanswered{Notification::Kind::switchUnanswered, ""};
+    unanswered.ticket = ticket;
+    Record(unanswered);
+}
+
+std::optional<AudioResult> RecordingListener::WaitForAnswer(uint64_t ticket,
+                                                            std::chrono::milliseconds timeout) {
+    const auto answers = [&](const Notification& n) {
+        return n.kind == Notification::Kind::switched && n.ticket == ticket;
+    };
+    if (!WaitFor(answers, timeout)) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::find_if(received.begin(), received.end(), answers)->result;
+}
+
 void RecordingListener::Record(Notification notification) {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -185,6 +208,7 @@ bool PrivatePulseServer::Start() {
         const std::string config = directory + "/server.pa";
         execlp("pulseaudio", "pulseaudio", "-n", "-F", config.c_str(), "--daemonize=no",
                "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+               "--log-level=info",  // a line per client, for the tests that count them
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -197,6 +221,31 @@ void PrivatePulseServer::Kill() {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = -1;
+}
+
+void PrivatePulseServer::Stop() {
+    if (pid > 0) kill(pid, SIGSTOP);
+}
+
+void PrivatePulseServer::Continue() {
+    if (pid > 0) kill(pid, SIGCONT);
+}
+
+int PrivatePulseServer::Connections() const {
+    const std::string log = Log();
+    int count = 0;
+    for (size_t at = log.find("Native client"); at != std::string::npos;
+         at = log.find("Native client", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+std::string PrivatePulseServer::Log() const {
+    std::ifstream in(directory + "/server.log");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string PrivatePulseServer::PactlCommand() const {

@@ -33,12 +33,23 @@ bool Eventually(const std::function<bool()>& check, std::chrono::milliseconds ti
 void RestoreDefaults(const std::string& sink, const std::string& source);
 
 struct Notification {
-    enum class Kind { added, removed, stateChanged, defaultChanged, nameChanged, volumeChanged };
+    enum class Kind {
+        added,
+        removed,
+        stateChanged,
+        defaultChanged,
+        nameChanged,
+        volumeChanged,
+        switched,
+        switchUnanswered,
+    };
     Kind kind;
     std::string id;  // empty for a default change to none
     uint32_t state = 0;
     Flow flow = Flow::playback;
     Role role = Role::console;
+    uint64_t ticket = 0;  // of a default switch
+    AudioResult result = 0;
 };
 
 // Records every notice.
@@ -50,7 +61,13 @@ class RecordingListener : public AudioEndpointListener {
     void OnDefaultChanged(Flow flow, Role role, const std::optional<std::string>& id) override;
     void OnNameChanged(const std::string& id) override;
     void OnVolumeChanged(const std::string& id) override;
+    void OnDefaultSwitched(uint64_t ticket, AudioResult result) override;
+    void OnDefaultSwitchUnanswered(uint64_t ticket) override;
 
+    // Waits until the answer to the switch with ticket came; its result, or
+    // none when it did not come in time.
+    std::optional<AudioResult> WaitForAnswer(uint64_t ticket,
+                                             std::chrono::milliseconds timeout = 5s);
     // Waits until some recorded notice matches.
     bool WaitFor(const std::function<bool(const Notification&)>& match,
                  std::chrono::milliseconds timeout = 5s);
@@ -95,6 +112,12 @@ class PrivatePulseServer {
 
     bool Start();  // true once it lists all its sinks
     void Kill();   // SIGKILL, as a crash
+    // SIGSTOP and SIGCONT, as the scheduler or a debugger stops it: it takes
+    // what is sent and answers nothing until it runs again.
+    void Stop();
+    void Continue();
+    std::string Log() const;  // what the server printed
+    int Connections() const;  // clients that have connected so far
     std::string Pactl(const std::string& arguments) const;
     std::string PactlCommand() const;  // pactl, aimed at this server
 

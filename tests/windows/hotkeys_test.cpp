@@ -104,6 +104,8 @@ TEST(WindowsHotkeys, RegisteredForTheWindowAndAWmHotkeySwitchesTheDefault) {
         PostMessageW(native, WM_HOTKEY, 9, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F1));
         PostMessageW(native, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F11));
         glfwPollEvents();
+        // The pass after the message announces what the system has made.
+        AnnounceConfirmedSwitches(appData);
         const std::vector<DefaultSwitch> switches = system.DefaultSwitches();
         ASSERT_EQ(switches.size(), 1u);
         EXPECT_EQ(switches[0].id, "b");

@@ -4,21 +4,21 @@
 // sources that are not monitors; plus the disabled sides of cards whose
 // profile is off) in the order the server first showed them, with the
 // server's default for the flow as the default of every role; the default
-// switch (the server's default sink or source, waited for at most two
-// seconds); per endpoint the volume (the loudest channel over PA_VOLUME_NORM,
+// switch (the server's default sink or source, sent without waiting; the
+// answer comes as a notice); per endpoint the volume (the loudest channel over PA_VOLUME_NORM,
 // above 1.0 when boosted), mute and peak, all read from what the connection
 // keeps current, so no reading calls the server or the system; notices from
 // the connection's dispatcher thread.
-// Maps to: the connection's mirror; only the default switch waits for the
-// server. Creating the service connects; with no server (yet) it is created
-// all the same, lists are empty and the endpoints are reported added once a
-// server comes. It fails with 88890010 only when the server refuses us.
-// Cannot: a default per role; while the server is away, the lists are empty
-// and there are no defaults; a card whose profile is off has no volume, mute
-// or meter (88890004), nor has an endpoint that is gone; no form factor
-// beyond what the server's device.form_factor says; one listener per process,
-// as every service of the process shares the one connection.
+// Maps to: the connection's mirror; no call waits for the server. Creating the service connects;
+// with no server (yet) it is created all the same, lists are empty and the endpoints are reported
+// added once a server comes. It fails with 88890010 only when the server refuses us. Cannot: a
+// default per role; while the server is away, the lists are empty and there are no defaults; a card
+// whose profile is off has no volume, mute or meter (88890004), nor has an endpoint that is gone;
+// no form factor beyond what the server's device.form_factor says; one listener per process, as
+// every service of the process shares the one connection.
 #include "platform/audio_endpoints.h"
+
+#include <atomic>
 
 #include "platform/linux/pulse/pulse_server.h"
 
@@ -98,7 +98,9 @@ class PulseEndpoints : public AudioEndpoints {
             result.set = audio_codes::invalidArgument;
             return result;
         }
-        result.set = server->SetDefault(id);
+        result.ticket = nextTicket.fetch_add(1, std::memory_order_relaxed);
+        result.set = server->SetDefault(id, result.ticket);
+        result.pending = !AudioFailed(result.set);
         return result;
     }
 
@@ -112,6 +114,7 @@ class PulseEndpoints : public AudioEndpoints {
 
   private:
     std::shared_ptr<PulseServer> server;
+    static inline std::atomic<uint64_t> nextTicket{1};
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SetFrameWake, IdleFrameWait and WakeFrameLoop on Linux. The sound server
 // layer keeps every reading the window shows and calls WakeFrameLoop when one
 // changes, so the loop needs no sampling. It still builds a frame now and
-// then: the layer closes a meter's stream once it is not read for a second.
+// then: the layer closes a meter's stream once it is not read for 0.75 s.
 #include "platform/linux/frame_wake.h"
 
 #include <atomic>

@@ -87,5 +87,11 @@ void NotificationDispatcher::Deliver(AudioEndpointListener& listener, const Endp
         case EndpointEvent::Kind::volumeChanged:
             listener.OnVolumeChanged(event.id);
             break;
+        case EndpointEvent::Kind::switched:
+            listener.OnDefaultSwitched(event.ticket, event.result);
+            break;
+        case EndpointEvent::Kind::switchUnanswered:
+            listener.OnDefaultSwitchUnanswered(event.ticket);
+            break;
     }
 }

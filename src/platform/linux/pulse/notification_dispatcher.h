@@ -2,8 +2,9 @@
 // order they were posted.
 //
 // The listener takes the model's lock, and the user-interface thread may hold
-// that lock while it waits for a reply from the sound server's main loop.
-// So the main loop only posts here and never calls the listener itself.
+// that lock while it waits for the sound server main loop's lock (to send a
+// change or open a meter). So the main loop only posts here and never calls
+// the listener itself.
 #pragma once
 
 #include <condition_variable>
@@ -17,13 +18,24 @@
 #include "platform/audio_endpoints.h"
 
 struct EndpointEvent {
-    enum class Kind { added, removed, stateChanged, defaultChanged, nameChanged, volumeChanged };
+    enum class Kind {
+        added,
+        removed,
+        stateChanged,
+        defaultChanged,
+        nameChanged,
+        volumeChanged,
+        switched,
+        switchUnanswered,
+    };
     Kind kind;
     std::string id;
     bool hasId = true;  // false: a default change to no endpoint
     uint32_t state = 0;
     Flow flow = Flow::playback;
     Role role = Role::console;
+    uint64_t ticket = 0;     // of a default switch
+    AudioResult result = 0;  // its answer
 };
 
 class NotificationDispatcher {

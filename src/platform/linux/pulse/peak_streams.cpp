@@ -1,7 +1,8 @@
 // Peak meters: one record stream per metered endpoint, on the sink's monitor
 // or on the source, asking the server for peaks only (PA_STREAM_PEAK_DETECT:
 // one float per fragment, at a low rate). A stream is opened at the first
-// read and closed once nobody has read it for a second, so an idle or hidden
+// read and closed once nobody has read it for three quarters of a second,
+// within a second of the window's last frame, so an idle or hidden
 // window costs the server nothing. A sink's meter never wakes a suspended
 // sink: it has nothing playing, so its peak is 0.0 anyway (a device that
 // sends no data reads 0.0). A source's meter does wake its source while the
@@ -9,6 +10,7 @@
 // the meter is there to show. While a meter shows nothing, its stream takes
 // its peaks in batches, which spares the server most of its wake-ups; the
 // first sound brings back one peak per fragment.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -22,9 +24,11 @@ namespace {
 // About the rate at which a meter is drawn; the server takes the peak of
 // every sample in between.
 constexpr uint32_t peakRate = 30;
-constexpr int64_t idleCloseNs = 1'000'000'000;
+// A shown window reads every meter at least every half second (the loop's
+// longest wait, frame_wake.cpp), so a stream unread for this long belongs to
+// a window that is minimised or hidden; it closes within a second of that.
+constexpr int64_t idleCloseNs = 750'000'000;
 constexpr int64_t staleDataNs = 250'000'000;
-constexpr pa_usec_t checkPeriod = 500 * PA_USEC_PER_MSEC;
 // Peaks per fragment while quiet: a sound shows within 133 ms, under the
 // stale-data limit above.
 constexpr uint32_t quietBatch = 4;
@@ -67,14 +71,18 @@ void PulseServer::ReconcilePeakStreams() {
     const int64_t now = NowNs();
     const bool ready = ContextReady();
     bool anyWanted = false;
+    int64_t nextCheckNs = idleCloseNs;  // from now: when the next stream falls idle
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (auto& [id, endpoint] : endpoints) {
             if (endpoint->peakWanted.load(std::memory_order_relaxed)) {
-                if (now - endpoint->lastPeakReadNs.load(std::memory_order_relaxed) > idleCloseNs) {
+                const int64_t idleNs =
+                    now - endpoint->lastPeakReadNs.load(std::memory_order_relaxed);
+                if (idleNs >= idleCloseNs) {
                     endpoint->peakWanted.store(false, std::memory_order_relaxed);
                 } else {
                     anyWanted = true;
+                    nextCheckNs = std::min(nextCheckNs, idleCloseNs - idleNs);
                 }
             }
             const bool keep = endpoint->peakWanted.load(std::memory_order_relaxed) &&
@@ -87,8 +95,10 @@ void PulseServer::ReconcilePeakStreams() {
         if (peakTimer != nullptr) api->time_restart(peakTimer, nullptr);
         return;
     }
+    // Checked when the first read stream would fall idle, not on a fixed
+    // beat, so that none stays open past its time.
     struct timeval when;
-    pa_timeval_add(pa_gettimeofday(&when), checkPeriod);
+    pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(nextCheckNs / 1000 + 1));
     if (peakTimer == nullptr) {
         peakTimer = api->time_new(api, &when, OnPeakTimer, this);
     } else {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <pulse/error.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
 #include <pulse/proplist.h>
@@ -21,71 +22,18 @@ namespace {
 // Long enough for a busy server on a loaded machine, short enough that a
 // hung one does not freeze start-up for long.
 constexpr auto connectTimeout = std::chrono::seconds(3);
-constexpr auto callTimeout = std::chrono::seconds(2);
 constexpr int firstRetryMs = 100;
 // A server that comes back (a restart, a late start at login) is found within
 // this; a try costs a failed connect on a local socket.
 constexpr int longestRetryMs = 500;
+// A server that connects but whose lists cannot be read (a device description
+// of 64 KiB or more breaks libpulse's reading of them: "Protocol error") fails
+// the same way at every try until the device goes; tried this seldom instead.
+constexpr int unreadableRetryMs = 10'000;
 constexpr Role roles[] = {Role::console, Role::multimedia, Role::communications};
 
 std::mutex currentMutex;
 std::weak_ptr<PulseServer> current;
-
-// The completion of calls that a caller waits for, shared with their
-// operations' callbacks, which may run after the caller gave up waiting.
-struct Completion {
-    std::mutex mutex;
-    std::condition_variable finished;
-    int pending;
-    bool failed = false;     // the server refused
-    bool cancelled = false;  // the connection went first
-
-    explicit Completion(int operations) : pending(operations) {}
-
-    void Finish(bool done) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!done) cancelled = true;
-            --pending;
-        }
-        finished.notify_all();
-    }
-
-    // True when every operation finished in time.
-    bool Wait() {
-        std::unique_lock<std::mutex> lock(mutex);
-        return finished.wait_for(lock, callTimeout, [&] { return pending == 0; });
-    }
-};
-
-void OnOperationState(pa_operation* operation, void* userdata) {
-    const pa_operation_state_t state = pa_operation_get_state(operation);
-    if (state == PA_OPERATION_RUNNING) return;
-    auto* completion = static_cast<std::shared_ptr<Completion>*>(userdata);
-    (*completion)->Finish(state == PA_OPERATION_DONE);
-    pa_operation_set_state_callback(operation, nullptr, nullptr);
-    delete completion;
-}
-
-// The operation still finishes as done; only its answer says it failed.
-void OnSuccess(pa_context*, int success, void* userdata) {
-    if (success) return;
-    auto* completion = static_cast<Completion*>(userdata);
-    std::lock_guard<std::mutex> lock(completion->mutex);
-    completion->failed = true;
-}
-
-// Hands the operation to the completion; called with the loop's lock held,
-// so the operation cannot finish before its callback is in place.
-void Track(pa_operation* operation, const std::shared_ptr<Completion>& completion) {
-    if (operation == nullptr) {
-        completion->Finish(false);
-        return;
-    }
-    pa_operation_set_state_callback(operation, OnOperationState,
-                                    new std::shared_ptr<Completion>(completion));
-    pa_operation_unref(operation);
-}
 
 void Forget(pa_operation* operation) {
     if (operation != nullptr) pa_operation_unref(operation);
@@ -172,6 +120,10 @@ PulseServer::~PulseServer() {
             context = nullptr;
         }
         socketWatch.reset();
+        for (auto& [ticket, pending] : switches) {
+            if (pending.timer != nullptr) api->time_free(pending.timer);
+        }
+        switches.clear();
         if (retryTimer != nullptr) api->time_free(retryTimer);
         if (peakTimer != nullptr) api->time_free(peakTimer);
         Reap();
@@ -203,12 +155,13 @@ AudioResult PulseServer::Start() {
         LoopLock loopLock(loop);
         std::lock_guard<std::mutex> lock(mutex);
         if (link == Link::ready) return 0;
-        if (link == Link::failed && !ServerMissing(firstError)) {
+        if (link == Link::failed && !ServerMissing(firstError) && !unreadable) {
             return audio_codes::serviceNotRunning;  // the destructor tears down what was started
         }
         link = Link::lost;
         // A connect still under way retries by itself should it fail.
         if (context == nullptr) ScheduleReconnect();
+        if (unreadable) return 0;  // its own line has said why
     }
     std::printf("Waiting for a sound server: the lists fill once PulseAudio or PipeWire runs.\n");
     std::fflush(stdout);
@@ -282,6 +235,8 @@ void PulseServer::SyncDone() {
     }
     linkChanged.notify_all();
     retryDelayMs = 0;
+    unreadable = false;
+    unreadableTold = false;
     notifications.Post(std::move(heldEvents));
     heldEvents.clear();
     ReconcilePeakStreams();  // reopens the meters that were read before a reconnection
@@ -289,11 +244,14 @@ void PulseServer::SyncDone() {
 
 // Idempotent: a failing connect may report the failure twice.
 void PulseServer::LoseConnection() {
+    const bool whileListing = syncPending > 0;
     // What the lost connection's lists brought is taken back by the removals below.
     syncPending = 0;
     heldEvents.clear();
     if (context != nullptr) {
-        if (firstError == PA_OK) firstError = pa_context_errno(context);
+        const int error = pa_context_errno(context);
+        if (firstError == PA_OK) firstError = error;
+        if (whileListing) ListsUnreadable(error);
         pa_context_set_state_callback(context, nullptr, nullptr);
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
         ReapLater(context);
@@ -319,8 +277,23 @@ void PulseServer::LoseConnection() {
     if (!firstConnect) ScheduleReconnect();
 }
 
+// Connected, and lost while the lists came in: told once, with the server's
+// error, until a connection is whole again.
+void PulseServer::ListsUnreadable(int error) {
+    unreadable = true;
+    if (unreadableTold) return;
+    unreadableTold = true;
+    std::printf(
+        "The sound server's devices could not be read (%s); the lists stay empty and it is tried "
+        "again every %d seconds.\n",
+        pa_strerror(error), unreadableRetryMs / 1000);
+    std::fflush(stdout);
+}
+
 void PulseServer::ScheduleReconnect() {
-    retryDelayMs = retryDelayMs == 0 ? firstRetryMs : std::min(retryDelayMs * 2, longestRetryMs);
+    retryDelayMs = unreadable          ? unreadableRetryMs
+                   : retryDelayMs == 0 ? firstRetryMs
+                                       : std::min(retryDelayMs * 2, longestRetryMs);
     struct timeval when;
     pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(retryDelayMs) * PA_USEC_PER_MSEC);
     if (retryTimer == nullptr) {
@@ -697,31 +670,88 @@ EndpointView PulseServer::View(const Endpoint& endpoint) {
 
 // ---- Changes (any thread but the main loop's) --------------------------------------
 
-AudioResult PulseServer::SetDefault(const std::string& id) {
+AudioResult PulseServer::SetDefault(const std::string& id, uint64_t ticket) {
     const std::optional<EndpointName> parsed = ParseEndpointId(id);
     if (!parsed) return audio_codes::invalidArgument;
     // A card whose profile is off has no device that could be the default.
     if (parsed->kind != EndpointKind::sink && parsed->kind != EndpointKind::source) {
         return audio_codes::deviceInvalidated;
     }
-    auto completion = std::make_shared<Completion>(2);
-    {
-        LoopLock lock(loop);
-        if (!ContextReady()) return audio_codes::serviceNotRunning;
-        const char* name = parsed->name.c_str();
-        Track(parsed->kind == EndpointKind::sink
-                  ? pa_context_set_default_sink(context, name, OnSuccess, completion.get())
-                  : pa_context_set_default_source(context, name, OnSuccess, completion.get()),
-              completion);
-        // Read back at once, so a rebuild right after this call sees the new
-        // default where the server applies it at once; where it does not
-        // (PipeWire), the server's change event brings it later.
-        Track(pa_context_get_server_info(context, OnServerInfo, this), completion);
+    LoopLock lock(loop);
+    if (!ContextReady()) return audio_codes::serviceNotRunning;
+    PendingSwitch& pending = switches[ticket];
+    pending.timerCall = std::make_unique<SwitchCall>(SwitchCall{this, ticket});
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when),
+                   static_cast<pa_usec_t>(defaultSwitchAnswerSeconds) * PA_USEC_PER_SEC);
+    pending.timer = api->time_new(api, &when, OnSwitchTimer, pending.timerCall.get());
+    const char* name = parsed->name.c_str();
+    auto* call = new SwitchCall{this, ticket};
+    TrackSwitch(parsed->kind == EndpointKind::sink
+                    ? pa_context_set_default_sink(context, name, OnSwitchAnswer, call)
+                    : pa_context_set_default_source(context, name, OnSwitchAnswer, call),
+                call);
+    // Read back at once, so the default change notices come before the
+    // answer where the server applies it at once; where it does not
+    // (PipeWire), the server's change event brings them later.
+    TrackSwitch(pa_context_get_server_info(context, OnServerInfo, this),
+                new SwitchCall{this, ticket});
+    return 0;
+}
+
+// The operation still finishes as done; only its answer says it failed.
+void PulseServer::OnSwitchAnswer(pa_context*, int success, void* userdata) {
+    if (success) return;
+    auto* call = static_cast<SwitchCall*>(userdata);
+    auto found = call->server->switches.find(call->ticket);
+    if (found != call->server->switches.end()) found->second.refused = true;
+}
+
+void PulseServer::OnSwitchOperationState(pa_operation* operation, void* userdata) {
+    const pa_operation_state_t state = pa_operation_get_state(operation);
+    if (state == PA_OPERATION_RUNNING) return;
+    auto* call = static_cast<SwitchCall*>(userdata);
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    call->server->SwitchOperationDone(call->ticket, state == PA_OPERATION_DONE);
+    delete call;
+}
+
+// The state callback is set under the loop's lock, so the operation cannot
+// finish before it is in place. The change's answer callback shares its call
+// record, which the state callback frees: it comes last.
+void PulseServer::TrackSwitch(pa_operation* operation, SwitchCall* call) {
+    if (operation == nullptr) {
+        SwitchOperationDone(call->ticket, false);
+        delete call;
+        return;
     }
-    if (!completion->Wait()) return audio_codes::timedOut;
-    std::lock_guard<std::mutex> lock(completion->mutex);
-    if (completion->cancelled) return audio_codes::serviceNotRunning;
-    return completion->failed ? audio_codes::notFound : 0;
+    pa_operation_set_state_callback(operation, OnSwitchOperationState, call);
+    pa_operation_unref(operation);
+}
+
+void PulseServer::OnSwitchTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                                void* userdata) {
+    api->time_restart(event, nullptr);  // once; freed with the switch
+    auto* call = static_cast<SwitchCall*>(userdata);
+    EndpointEvent unanswered{EndpointEvent::Kind::switchUnanswered, ""};
+    unanswered.ticket = call->ticket;
+    call->server->notifications.Post({unanswered});
+}
+
+void PulseServer::SwitchOperationDone(uint64_t ticket, bool done) {
+    auto found = switches.find(ticket);
+    if (found == switches.end()) return;
+    PendingSwitch& pending = found->second;
+    if (!done) pending.cancelled = true;
+    if (--pending.operations > 0) return;
+    EndpointEvent answered{EndpointEvent::Kind::switched, ""};
+    answered.ticket = ticket;
+    answered.result = pending.cancelled ? audio_codes::serviceNotRunning
+                      : pending.refused ? audio_codes::notFound
+                                        : 0;
+    if (pending.timer != nullptr) api->time_free(pending.timer);
+    switches.erase(found);
+    notifications.Post({answered});
 }
 
 AudioResult PulseServer::SetVolume(Endpoint& endpoint, float level) {

@@ -11,15 +11,18 @@
 //
 // When the server goes away the layer reports every endpoint removed, then
 // reconnects by itself: at once when the server's socket appears
-// (socket_watch.h), else with a growing delay of up to half a second. Once
+// (socket_watch.h), else with a growing delay of up to half a second; a
+// server whose lists cannot be read is said so once and tried every ten
+// seconds. Once
 // the mirror is filled again it reports the endpoints added, all at once.
 // With no server at start it prints one line and connects the same way once
 // one comes. It never starts a sound server itself.
 //
 // Threads and locks: the main loop's lock is taken before the mirror's mutex,
-// never after it. The main loop thread never waits for another thread; the
-// calls that need the server's answer (the default change) wait without
-// holding either lock, with a timeout.
+// never after it. The main loop thread never waits for another thread, and
+// no call waits for the server: a server stopped by a signal or a debugger
+// takes what is sent and answers once it runs again. The default change's
+// answer is posted as a notice.
 #pragma once
 
 #include <condition_variable>
@@ -69,8 +72,11 @@ class PulseServer {
     EndpointView View(const Endpoint& endpoint);
     bool Connected();
 
-    // Sets the server's default sink or source; waits for the server's answer.
-    AudioResult SetDefault(const std::string& id);
+    // Sends the change of the server's default sink or source, 0 when sent.
+    // Its answer is posted as a switched notice with ticket, after the
+    // default change notices it brought; a switchUnanswered one first should
+    // it take longer than defaultSwitchAnswerSeconds.
+    AudioResult SetDefault(const std::string& id, uint64_t ticket);
     // Sets every channel, keeping the balance; does not wait for the server.
     AudioResult SetVolume(Endpoint& endpoint, float level);
     // Mutes or unmutes; does not wait for the server.
@@ -92,6 +98,7 @@ class PulseServer {
     void Connect();
     void LoseConnection();
     void ScheduleReconnect();
+    void ListsUnreadable(int error);
     void SyncDone();
     void ReapLater(pa_context* context);
     void ReapLater(pa_stream* stream);
@@ -142,6 +149,25 @@ class PulseServer {
     static void OnPeakTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                             void* self);
 
+    // Default switches (under the loop's lock).
+    struct SwitchCall {
+        PulseServer* server;
+        uint64_t ticket;
+    };
+    struct PendingSwitch {
+        int operations = 2;  // the change, then reading the defaults back
+        bool refused = false;
+        bool cancelled = false;
+        pa_time_event* timer = nullptr;
+        std::unique_ptr<SwitchCall> timerCall;
+    };
+    static void OnSwitchAnswer(pa_context* context, int success, void* call);
+    static void OnSwitchOperationState(pa_operation* operation, void* call);
+    static void OnSwitchTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                              void* call);
+    void TrackSwitch(pa_operation* operation, SwitchCall* call);
+    void SwitchOperationDone(uint64_t ticket, bool done);
+
     // Every change of a kept peak passes here: the frame loop draws only when
     // woken.
     static void KeptValueChanged() { WakeFrameLoop(); }
@@ -157,11 +183,14 @@ class PulseServer {
     pa_time_event* peakTimer = nullptr;
     int retryDelayMs = 0;
     int syncPending = 0;
-    Events heldEvents;       // published by SyncDone
-    int firstError = PA_OK;  // why the first connection failed
+    Events heldEvents;        // published by SyncDone
+    int firstError = PA_OK;   // why the first connection failed
+    bool unreadable = false;  // the last connection failed while its lists came in
+    bool unreadableTold = false;
     bool reapScheduled = false;
     std::vector<pa_context*> deadContexts;
     std::vector<pa_stream*> deadStreams;
+    std::map<uint64_t, PendingSwitch> switches;
 
     // The mirror, guarded by mutex.
     std::mutex mutex;
