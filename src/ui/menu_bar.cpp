@@ -3,6 +3,7 @@
 #include "ui/menu_bar.h"
 
 #include <GLFW/glfw3.h>
+#include <imgui_internal.h>  // PushItemFlag
 
 #include "audio/audio_data.h"
 #include "desktop/autostart.h"
