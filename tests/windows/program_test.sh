@@ -188,7 +188,7 @@ tray_icon_comes_back_after_a_shell_restart)
   wait_until "the tray icon is removed" eval '! tray_shown'
   expect_only_known_lines
   ;;
-autostart_registers_the_quoted_path)
+autostart_registers_the_quoted_path_and_the_hidden_start)
   settings 0 1 >"$app/imgui.ini"
   start_program
   window_id >/dev/null
@@ -198,7 +198,7 @@ autostart_registers_the_quoted_path)
   wine_tool reg export "$run_key" "$(wine_tool winepath -w "$work/run.reg")" /y >/dev/null
   listed=$(iconv -f UTF-16 -t UTF-8 "$work/run.reg" | tr -d '\r' | grep '^"VireloTool"=' || true)
   path=$(wine_tool winepath -w "$app/oviquel.exe" | sed 's/\\/\\\\/g')
-  expected="\"VireloTool\"=\"\\\"$path\\\"\""
+  expected="\"VireloTool\"=\"\\\"$path\\\" --hidden\""
   [ "$listed" = "$expected" ] || fail "Run value: '$listed', not '$expected'"
   wine_tool reg delete "$run_key" /v VireloTool /f >/dev/null
   expect_settings_written 0 1
