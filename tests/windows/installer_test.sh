@@ -148,7 +148,7 @@ EOF
   wait "$app_pid" || status=$?
   app_pid=""
   [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
-  grep -q '^\[Window\]\[' "$settings/imgui.ini" || fail "ImGui's sections not written in %APPDATA%"
+  grep -q '^\[ApplicationSettings\]' "$settings/imgui.ini" || fail "the settings not written in %APPDATA%"
   [ "$(grep -c '^autostart=1' "$settings/imgui.ini")" -eq 1 ] || fail "the settings were not kept"
   [ ! -e "$installed/bin/imgui.ini" ] || fail "imgui.ini written beside the installed program"
   sed -i 's/\r$//' "$work/out"
