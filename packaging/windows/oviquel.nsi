@@ -138,9 +138,11 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${NAME}.lnk"
 
   ; The autostart entry, when it starts this copy (the program writes the
-  ; quoted path); another copy's entry is that copy's business.
+  ; quoted path and the start in the tray; earlier versions the path alone);
+  ; another copy's entry is that copy's business.
   ReadRegStr $0 HKCU "${RUN_KEY}" "${RUN_VALUE}"
-  ${If} $0 == '"$INSTDIR\bin\oviquel.exe"'
+  ${If} $0 == '"$INSTDIR\bin\oviquel.exe" --hidden'
+  ${OrIf} $0 == '"$INSTDIR\bin\oviquel.exe"'
     DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
   ${EndIf}
   ${If} $RemoveSettings == ${BST_CHECKED}

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "desktop/autostart.h"
+
 const char* const programUsage =
     "Usage: oviquel [--hidden]\n"
     "Keeps the playback and recording devices one click away, in the tray.\n"
@@ -14,7 +16,7 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
     ProgramOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--hidden") {
+        if (argument == hiddenStartArgument) {
             options.hidden = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;

@@ -3,9 +3,11 @@
 // A missing entry when turning off is simply off: nothing failed.
 #include "desktop/autostart.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/autostart_entry.h"
 #include "util/check_result.h"
@@ -21,7 +23,7 @@ void SetAutostart(bool enabled) {
     if (enabled) {
         std::string path;
         if (GetExecutablePath(path) < 0) return;
-        if (const uint32_t written = entry.Write(path); written != 0) {
+        if (const uint32_t written = entry.Write({path, {hiddenStartArgument}}); written != 0) {
             PrintFailureLine("Failed to write autostart key: ", written);
         }
     } else {
@@ -34,8 +36,8 @@ void SetAutostart(bool enabled) {
 bool AutostartRegistered() {
     std::string path;
     if (GetExecutablePath(path) < 0) return false;
-    const std::optional<std::string> program = ReadAutostartEntry();
-    return program.has_value() && *program == path;
+    const std::optional<AutostartCommand> command = ReadAutostartEntry();
+    return command.has_value() && command->program == path;
 }
 
 bool ChangeAutostart(bool wanted) {
@@ -57,6 +59,15 @@ bool StartAutostart(bool stored) {
     // The desktop's own switch may have changed the entry since the last run;
     // what it says is what the session will do, so it wins over the flag.
     if (AutostartEntrySwitchedOff()) return false;
-    if (AutostartRegistered()) return true;
+    if (AutostartRegistered()) {
+        // An earlier version's entry opened the window at logon; this one
+        // waits in the tray. Should the rewrite fail, the old entry still
+        // starts this executable.
+        const std::vector<std::string> arguments = ReadAutostartEntry()->arguments;
+        if (std::find(arguments.begin(), arguments.end(), hiddenStartArgument) == arguments.end()) {
+            SetAutostart(true);
+        }
+        return true;
+    }
     return ChangeAutostart(stored);
 }

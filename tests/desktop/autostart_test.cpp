@@ -1,7 +1,8 @@
 // SetAutostart end to end: a probe program that calls it is copied to each
 // path under test and run from there, so the path comes from the running
 // executable as in the program. The entry it leaves must pass
-// desktop-file-validate and, launched by gio, start exactly that executable.
+// desktop-file-validate and, launched by gio, start exactly that executable,
+// in the tray (with the hidden start's argument).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -163,7 +164,7 @@ class Autostart : public ::testing::Test {
     }
 
     // What the entry starts when launched as a session would: the executable
-    // it ran as and its argument count.
+    // it ran as and its arguments, each ended by a NUL.
     std::string Launched() {
         fs::remove(proof);
         const Outcome launch = RunProgram({"/usr/bin/gio", "launch", entry.string()},
@@ -194,7 +195,12 @@ void PrintTo(const Place& place, std::ostream* out) {
 
 class AutostartFrom : public Autostart, public ::testing::WithParamInterface<Place> {};
 
-TEST_P(AutostartFrom, TheEntryIsValidAndStartsExactlyThisExecutable) {
+// This executable, started in the tray, as the proof says it.
+std::string StartedHidden(const fs::path& program) {
+    return program.string() + std::string(1, '\0') + "--hidden" + std::string(1, '\0');
+}
+
+TEST_P(AutostartFrom, TheEntryIsValidAndStartsExactlyThisExecutableInTheTray) {
     const fs::path program = Place(root / GetParam().relative);
 
     const Outcome on = Probe(program, "on");
@@ -206,7 +212,7 @@ TEST_P(AutostartFrom, TheEntryIsValidAndStartsExactlyThisExecutable) {
     EXPECT_EQ(validation.status, 0);
     EXPECT_EQ(validation.out + validation.err, "") << ReadFile(entry);
 
-    EXPECT_EQ(Launched(), program.string() + std::string(1, '\0') + "1") << ReadFile(entry);
+    EXPECT_EQ(Launched(), StartedHidden(program)) << ReadFile(entry);
     EXPECT_EQ(Neighbours(), neighbours);
 }
 
@@ -227,7 +233,7 @@ TEST_F(Autostart, StartingFromANewPlaceRewritesTheEntry) {
     const fs::path second = Place(root / "new place/oviquel");
     ASSERT_EQ(Probe(first, "on").out, "");
     ASSERT_EQ(Probe(second, "on").out, "");
-    EXPECT_EQ(Launched(), second.string() + std::string(1, '\0') + "1");
+    EXPECT_EQ(Launched(), StartedHidden(second));
     EXPECT_EQ(Neighbours(), neighbours);
 }
 
@@ -313,11 +319,14 @@ TEST_F(Autostart, TickingOverAnEntryTheDesktopSwitchedOffSwitchesItOn) {
 // What the user's autostart folder holds before a start.
 enum class Found {
     nothing,
-    here,           // as the program writes it for this executable
-    hereReenabled,  // the same, switched off and on again by Xfce (Hidden=false)
-    hereWithArguments,
-    hereHidden,  // switched off by Xfce's session settings
+    here,               // as the program writes it for this executable
+    hereReenabled,      // the same, switched off and on again by Xfce (Hidden=false)
+    hereWithArguments,  // the hidden start's argument among others
+    hereHidden,         // switched off by Xfce's session settings
     hereGnomeDisabled,
+    hereEarlier,  // as an earlier version wrote it: no argument, the window shown
+    hereEarlierHidden,
+    hereOtherArguments,  // arguments, but not the hidden start's
     elsewhere,
 };
 
@@ -359,7 +368,18 @@ TEST_P(AtStart, TheCheckboxShowsTheEntryAndOnlyAWrongOneIsRewritten) {
             break;
         case Found::hereWithArguments:
             std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Oviquel\nExec=\""
-                                 << program.string() << "\" --hidden\n";
+                                 << program.string() << "\" --verbose --hidden\n";
+            break;
+        case Found::hereEarlier:
+        case Found::hereEarlierHidden:
+            std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Oviquel\nExec=\""
+                                 << program.string() << "\"\nX-GNOME-Autostart-enabled=true\n"
+                                 << (GetParam().found == Found::hereEarlierHidden ? "Hidden=true\n"
+                                                                                  : "");
+            break;
+        case Found::hereOtherArguments:
+            std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Oviquel\nExec=\""
+                                 << program.string() << "\" --verbose\n";
             break;
         case Found::hereHidden:
             std::ofstream(entry, std::ios::app) << "Hidden=true\n";
@@ -398,7 +418,9 @@ TEST_P(AtStart, TheCheckboxShowsTheEntryAndOnlyAWrongOneIsRewritten) {
 
 // The entry is what the session will do, and the desktop's own switch may
 // have changed it since the last run: one that starts this executable stays
-// as it is and shows on, one switched off stays off, whatever was stored.
+// as it is and shows on (one without the hidden start's argument, as an
+// earlier version wrote it, is given it), one switched off stays off,
+// whatever was stored.
 // Only a stored "on" writes an entry, where there is none or it starts
 // another place; an entry for another place goes otherwise.
 INSTANTIATE_TEST_SUITE_P(
@@ -427,7 +449,17 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"StoredOnLeavesAHiddenEntryOff", "start-on", Found::hereHidden, "unticked",
                   Left::asItWas},
         StartCase{"StoredOnLeavesAGnomeDisabledEntryOff", "start-on", Found::hereGnomeDisabled,
-                  "unticked", Left::asItWas}),
+                  "unticked", Left::asItWas},
+        StartCase{"StoredOnBringsAnEarlierEntryUpToDate", "start-on", Found::hereEarlier, "ticked",
+                  Left::written},
+        StartCase{"UnstoredBringsAnEarlierEntryUpToDate", "start-unstored", Found::hereEarlier,
+                  "ticked", Left::written},
+        StartCase{"StoredOffBringsAnEarlierEntryUpToDate", "start-off", Found::hereEarlier,
+                  "ticked", Left::written},
+        StartCase{"StoredOnLeavesAnEarlierEntrySwitchedOffAsItIs", "start-on",
+                  Found::hereEarlierHidden, "unticked", Left::asItWas},
+        StartCase{"StoredOnGivesAnEntryWithOtherArgumentsTheHiddenStart", "start-on",
+                  Found::hereOtherArguments, "ticked", Left::written}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

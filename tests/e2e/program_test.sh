@@ -241,7 +241,7 @@ stored_autostart_registers_this_executable)
   # Written during start-up; the first damage may be the window's mapping.
   for _ in $(seq 50); do [ -f "$entry" ] && break; sleep 0.1; done
   [ -f "$entry" ] || fail "no autostart entry after starting with autostart=1"
-  grep -qx "Exec=\"$work/app/oviquel\"" "$entry" || fail "entry: $(cat "$entry")"
+  grep -qx "Exec=\"$work/app/oviquel\" --hidden" "$entry" || fail "entry: $(cat "$entry")"
   [ -z "$(desktop-file-validate "$entry" 2>&1)" ] || fail "$(desktop-file-validate "$entry" 2>&1)"
   close_and_expect_clean_exit "$window"
   if grep -q "autostart" "$work/out"; then fail "an autostart failure was reported"; fi
@@ -411,6 +411,46 @@ hidden_start_draws_nothing_until_first_shown)
   [ "$differing" = 0 ] || fail "first shown, the window differs from a start by hand in $differing pixels"
   close_and_expect_clean_exit "$window"
   [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+  ;;
+autostart_entry_starts_it_in_the_tray)
+  # The entry a start by hand writes, launched as the session launches it at
+  # logon: the program waits in the tray, with no window and nothing to draw
+  # one, until it is first shown.
+  export XDG_CONFIG_HOME=$work/config
+  entry=$XDG_CONFIG_HOME/autostart/VireloTool.desktop
+  printf '[ApplicationSettings][ApplicationSettings]\ndocked=0\nautostart=1\n\n' >"$work/app/imgui.ini"
+  start_program
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  close_and_expect_clean_exit "$window"
+  [ -f "$entry" ] || fail "no autostart entry after starting with autostart=1"
+  (cd "$work/elsewhere" && exec gio launch "$entry" >"$work/out" 2>"$work/err") ||
+    fail "gio could not launch the entry: $(cat "$work/err")"
+  deadline=$((SECONDS + 20))
+  while [ -z "$app_pid" ]; do
+    ((SECONDS < deadline)) || fail "the entry started no copy of $work/app/oviquel"
+    for pid in $(pgrep -x oviquel); do
+      [ "$(readlink "/proc/$pid/exe")" = "$work/app/oviquel" ] && app_pid=$pid
+    done
+    sleep 0.1
+  done
+  [ "$(tr '\0' ' ' <"/proc/$app_pid/cmdline")" = "$work/app/oviquel --hidden " ] ||
+    fail "started as: $(tr '\0' ' ' <"/proc/$app_pid/cmdline")"
+  wait_until_started
+  if xdotool search --onlyvisible --pid "$app_pid" >/dev/null 2>&1; then
+    fail "a window was shown at a start by the autostart entry"
+  fi
+  if maps_vulkan; then fail "Vulkan mapped before the window was shown: $(grep vulkan "/proc/$app_pid/maps" | head -n 3)"; fi
+  cp "$entry" "$work/entry.before"
+  start_again
+  window=$(wait_for_window)
+  wait_for_first_frame "$window"
+  "$tool" close "$window" || fail "the close request could not be sent"
+  # Not a child of this shell: its end is watched, its status is gio's.
+  wait_until sh -c "! kill -0 $app_pid" || fail "the program did not end after its window was closed"
+  app_pid=""
+  cmp -s "$entry" "$work/entry.before" || fail "a start by the entry rewrote it: $(cat "$entry")"
+  if grep -q "autostart" "$work/out"; then fail "autostart: $(grep autostart "$work/out")"; fi
   ;;
 hidden_start_without_vulkan_driver_keeps_running)
   export VK_ICD_FILENAMES=$work/no_such_icd.json

@@ -92,7 +92,7 @@ staged_prefix_keeps_settings_and_autostart_per_user)
   sed -i 's/^autostart=0$/autostart=1/' "$settings"
   run_and_close "$prefix/bin/oviquel"
   [ -f "$entry" ] || fail "no autostart entry after starting with autostart=1"
-  grep -qx "Exec=\"$prefix/bin/oviquel\"" "$entry" || fail "entry: $(cat "$entry")"
+  grep -qx "Exec=\"$prefix/bin/oviquel\" --hidden" "$entry" || fail "entry: $(cat "$entry")"
   cp "$entry" "$work/entry.first"
   run_and_close "$prefix/bin/oviquel"
   cmp -s "$entry" "$work/entry.first" || fail "the entry changed: $(cat "$entry")"

@@ -11,6 +11,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +21,17 @@
 
 namespace fs = std::filesystem;
 
+void PrintTo(const AutostartCommand& command, std::ostream* out) {
+    *out << '[' << command.program << ']';
+    for (const std::string& argument : command.arguments) *out << " [" << argument << ']';
+}
+
 namespace {
+
+std::optional<AutostartCommand> Command(const std::string& program,
+                                        std::vector<std::string> arguments = {}) {
+    return AutostartCommand{program, std::move(arguments)};
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -81,11 +93,11 @@ class AutostartFolder : public ::testing::Test {
         std::ofstream(folder / "Other.desktop") << "[Desktop Entry]\nType=Application\n";
     }
 
-    // Opens the place and writes program; the code of the write.
-    static uint32_t Write(const std::string& program) {
+    // Opens the place and writes the command; the code of the write.
+    static uint32_t Write(const std::string& program, std::vector<std::string> arguments = {}) {
         AutostartEntry place;
         EXPECT_EQ(place.Open(), 0u);
-        return place.Write(program);
+        return place.Write({program, std::move(arguments)});
     }
 
     fs::path root, folder, entry;
@@ -112,7 +124,7 @@ TEST_F(AutostartFolder, WithoutAnAbsoluteConfigHomeTheFolderIsUnderHome) {
         EXPECT_EQ(AutostartEntryLocation(), underHome.string()) << shown;
         ASSERT_EQ(Write("/opt/oviquel"), 0u) << shown;
         EXPECT_TRUE(fs::exists(underHome)) << shown;
-        EXPECT_EQ(ReadAutostartEntry(), "/opt/oviquel") << shown;
+        EXPECT_EQ(ReadAutostartEntry(), Command("/opt/oviquel")) << shown;
         AutostartEntry place;
         ASSERT_EQ(place.Open(), 0u);
         EXPECT_EQ(place.Remove(), 0u) << shown;
@@ -133,11 +145,23 @@ TEST_F(AutostartFolder, TheEntryRunsThePathWithItsQuotingAndStringEscapes) {
     EXPECT_EQ(Mode(entry), 0644u);
 }
 
-TEST_F(AutostartFolder, WhatIsWrittenReadsBackAsTheSameProgram) {
+TEST_F(AutostartFolder, ArgumentsFollowThePathBareOrQuotedWhereTheyMustBe) {
+    ASSERT_EQ(Write("/opt/oviquel", {"--hidden", "a b", "", "x\"$`\\", "\t~#"}), 0u);
+    EXPECT_NE(ReadFile(entry).find(
+                  "\nExec=\"/opt/oviquel\" --hidden \"a b\" \"\" \"x\\\\\"\\\\$\\\\`\\\\\\\\\" "
+                  "\"\\t~#\"\n"),
+              std::string::npos)
+        << ReadFile(entry);
+}
+
+TEST_F(AutostartFolder, WhatIsWrittenReadsBackAsTheSameCommand) {
     for (const std::string program :
          {"/opt/oviquel", "/opt/a b/x\"y$z`w\\v\tu \u00fc", "/opt/\"quoted\"/", "/o/ \\s \\n"}) {
         ASSERT_EQ(Write(program), 0u) << program;
-        EXPECT_EQ(ReadAutostartEntry(), program) << ReadFile(entry);
+        EXPECT_EQ(ReadAutostartEntry(), Command(program)) << ReadFile(entry);
+        const std::vector<std::string> arguments = {"--hidden", "a b", "", "\"q\" \\s", "\u00fc\t"};
+        ASSERT_EQ(Write(program, arguments), 0u) << program;
+        EXPECT_EQ(ReadAutostartEntry(), Command(program, arguments)) << ReadFile(entry);
     }
 }
 
@@ -185,7 +209,17 @@ TEST_P(RefusedPaths, LeaveTheFolderAsItWas) {
     const auto before = Contents(folder);
     EXPECT_EQ(Write(GetParam().program), GetParam().code);
     EXPECT_EQ(Contents(folder), before);
-    EXPECT_EQ(ReadAutostartEntry(), "/opt/before");
+    EXPECT_EQ(ReadAutostartEntry(), Command("/opt/before"));
+}
+
+TEST_F(AutostartFolder, AnArgumentNoEntryCanHoldLeavesTheFolderAsItWas) {
+    AddNeighbour();
+    ASSERT_EQ(Write("/opt/before"), 0u);
+    const auto before = Contents(folder);
+    for (const char* argument : {"o\nq", "o\x01q", "100%", "\xff", "o\xc3"}) {
+        EXPECT_EQ(Write("/opt/oviquel", {"--hidden", argument}), 0x7bu) << argument;
+        EXPECT_EQ(Contents(folder), before) << argument;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ForeignEntry {
     const char* name;
     const char* text;
-    std::optional<std::string> program;
+    std::optional<AutostartCommand> command;
     bool switchedOff;  // by the desktop's own switch
 };
 
@@ -216,7 +250,7 @@ class ForeignEntries : public AutostartFolder,
 TEST_P(ForeignEntries, ReadAsALauncherWouldRunThem) {
     fs::create_directories(folder);
     std::ofstream(entry) << GetParam().text;
-    EXPECT_EQ(ReadAutostartEntry(), GetParam().program);
+    EXPECT_EQ(ReadAutostartEntry(), GetParam().command);
     EXPECT_EQ(AutostartEntrySwitchedOff(), GetParam().switchedOff);
 }
 
@@ -227,10 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, ForeignEntries,
     ::testing::Values(
         ForeignEntry{"BareWithArguments",
-                     "[Desktop Entry]\nType=Application\nExec=/old/place --hidden\n", "/old/place",
-                     false},
-        ForeignEntry{"QuotedWithArguments", "[Desktop Entry]\nExec=\"/old/a b\" --hidden\n",
-                     "/old/a b", false},
+                     "[Desktop Entry]\nType=Application\nExec=/old/place --hidden\n",
+                     Command("/old/place", {"--hidden"}), false},
+        ForeignEntry{"QuotedWithArguments",
+                     "[Desktop Entry]\nExec=\"/old/a b\"  --hidden \"x y\" \"\\\\\\\\\\\\\"\" \n",
+                     Command("/old/a b", {"--hidden", "x y", "\\\""}), false},
         ForeignEntry{"Hidden", "[Desktop Entry]\nExec=/opt/oviquel\nHidden=true\n", std::nullopt,
                      true},
         ForeignEntry{"HiddenBeforeExec", "[Desktop Entry]\nHidden=true\nExec=/opt/oviquel\n",
@@ -238,20 +273,20 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignEntry{"HiddenWithBlanks", "[Desktop Entry]\nExec = /opt/oviquel\nHidden = true\n",
                      std::nullopt, true},
         ForeignEntry{"HiddenFalse", "[Desktop Entry]\nExec=/opt/oviquel\nHidden=false\n",
-                     "/opt/oviquel", false},
+                     Command("/opt/oviquel"), false},
         ForeignEntry{"HiddenWithoutExec", "[Desktop Entry]\nType=Application\nHidden=true\n",
                      std::nullopt, true},
         ForeignEntry{"HiddenInAnotherGroup",
                      "[Desktop Entry]\nExec=/opt/oviquel\n[Desktop Action x]\nHidden=true\n",
-                     "/opt/oviquel", false},
+                     Command("/opt/oviquel"), false},
         ForeignEntry{"GnomeDisabled",
                      "[Desktop Entry]\nExec=/opt/oviquel\nX-GNOME-Autostart-enabled=false\n",
                      std::nullopt, true},
         ForeignEntry{"GnomeEnabled",
                      "[Desktop Entry]\nExec=/opt/oviquel\nX-GNOME-Autostart-enabled=true\n",
-                     "/opt/oviquel", false},
+                     Command("/opt/oviquel"), false},
         ForeignEntry{"CommentedOut", "[Desktop Entry]\nExec=/opt/oviquel\n# Hidden=true\n",
-                     "/opt/oviquel", false},
+                     Command("/opt/oviquel"), false},
         ForeignEntry{"NoExec", "[Desktop Entry]\nType=Application\n", std::nullopt, false},
         ForeignEntry{"ExecOfAnotherGroup",
                      "[Desktop Entry]\nType=Application\n[Desktop Action x]\nExec=/opt/x\n",
@@ -263,7 +298,7 @@ TEST_F(AutostartFolder, WritingOverASwitchedOffEntrySwitchesItOn) {
     std::ofstream(entry) << "[Desktop Entry]\nExec=/opt/oviquel\nHidden=true\n";
     ASSERT_EQ(Write("/opt/oviquel"), 0u);
     EXPECT_FALSE(AutostartEntrySwitchedOff());
-    EXPECT_EQ(ReadAutostartEntry(), "/opt/oviquel");
+    EXPECT_EQ(ReadAutostartEntry(), Command("/opt/oviquel"));
 }
 
 TEST_F(AutostartFolder, ReadingWithoutAnEntryFindsNoneAndMakesNothing) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/autostart_entry.h"
 #include "platform/win32/win32_system.h"
@@ -76,7 +77,7 @@ class Autostart : public testing::Test {
     }
 };
 
-TEST_F(Autostart, OnWritesTheQuotedPathAsAString) {
+TEST_F(Autostart, OnWritesTheQuotedPathAndTheHiddenStartAsAString) {
     testing::internal::CaptureStdout();
     SetAutostart(true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -85,12 +86,13 @@ TEST_F(Autostart, OnWritesTheQuotedPathAsAString) {
     const Value value = Read(valueName);
     ASSERT_EQ(value.status, ERROR_SUCCESS);
     EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(value.data, L"\"" + path + L"\"");
-    // The two quotes and the terminator: (length + 3) × 2 bytes.
-    EXPECT_EQ(value.size, (path.size() + 3) * sizeof(WCHAR));
+    EXPECT_EQ(value.data, L"\"" + path + L"\" --hidden");
+    // The two quotes, " --hidden" and the terminator: (length + 12) × 2 bytes.
+    EXPECT_EQ(value.size, (path.size() + 12) * sizeof(WCHAR));
 
     const std::string listed = RegQuery();
-    EXPECT_NE(listed.find("VireloTool    REG_SZ    \"" + Narrow(path) + "\""), std::string::npos)
+    EXPECT_NE(listed.find("VireloTool    REG_SZ    \"" + Narrow(path) + "\" --hidden"),
+              std::string::npos)
         << listed;
 }
 
@@ -146,17 +148,26 @@ bool Start(bool stored) {
 }
 
 // At start a value that starts this executable is left as it is, whatever
-// was stored; a stored "on" writes one where there is none or it starts
+// was stored, but for an earlier version's, without the hidden start, which
+// is given it; a stored "on" writes one where there is none or it starts
 // another place, and anything else removes one for another place.
 TEST_F(Autostart, AtStartOnlyAWrongValueIsRewritten) {
-    const std::wstring here = L"\"" + ExecutablePath() + L"\"";
-    const std::wstring withArguments = here + L" --hidden";
+    const std::wstring here = L"\"" + ExecutablePath() + L"\" --hidden";
+    const std::wstring withArguments = L"\"" + ExecutablePath() + L"\" --verbose --hidden";
     const std::wstring elsewhere = L"\"C:\\Old Place\\oviquel.exe\"";
     Store(withArguments);
     EXPECT_TRUE(Start(true));
     EXPECT_EQ(Read(valueName).data, withArguments);
     EXPECT_TRUE(Start(false));
     EXPECT_EQ(Read(valueName).data, withArguments);
+
+    for (const std::wstring& earlier : {L"\"" + ExecutablePath() + L"\"", ExecutablePath()}) {
+        for (const bool stored : {true, false}) {
+            Store(earlier);
+            EXPECT_TRUE(Start(stored));
+            EXPECT_EQ(Read(valueName).data, here);
+        }
+    }
 
     Store(elsewhere);
     EXPECT_TRUE(Start(true));
@@ -179,12 +190,32 @@ TEST_F(Autostart, APathBeyondAsciiIsStoredInUtf16AndReadsBackTheSame) {
     ASSERT_EQ(wide.size(), 29u);  // 28 characters; the emoji takes two
     AutostartEntry entry;
     ASSERT_EQ(entry.Open(), 0u);
-    ASSERT_EQ(entry.Write(program), 0u);
-    EXPECT_EQ(Read(valueName).data, L"\"" + wide + L"\"");
-    EXPECT_EQ(ReadAutostartEntry(), program);
+    ASSERT_EQ(entry.Write({program, {"♫ 音"}}), 0u);
+    EXPECT_EQ(Read(valueName).data, L"\"" + wide + L"\" \"♫ 音\"");
+    EXPECT_EQ(ReadAutostartEntry(), (AutostartCommand{program, {"♫ 音"}}));
     EXPECT_EQ(entry.Remove(), 0u);
     EXPECT_EQ(ReadAutostartEntry(), std::nullopt);
     EXPECT_EQ(entry.Remove(), 0u);
+}
+
+// Arguments as the C runtime reads a command line back: bare, or quoted
+// where they hold a blank, a tab or a quote, with the backslashes before a
+// quote doubled.
+TEST_F(Autostart, ArgumentsReadBackAsTheyWereWritten) {
+    const std::string program = "C:\\Program Files\\Oviquel\\oviquel.exe";
+    const std::vector<std::string> arguments = {
+        "--hidden", "a b", "", "say \"hi\"", "C:\\dir\\", "back\\\\\"slash", "\t"};
+    AutostartEntry entry;
+    ASSERT_EQ(entry.Open(), 0u);
+    ASSERT_EQ(entry.Write({program, arguments}), 0u);
+    EXPECT_EQ(Read(valueName).data,
+              L"\"C:\\Program Files\\Oviquel\\oviquel.exe\" --hidden \"a b\" \"\" "
+              L"\"say \\\"hi\\\"\" C:\\dir\\ \"back\\\\\\\\\\\"slash\" \"\t\"");
+    EXPECT_EQ(ReadAutostartEntry(), (AutostartCommand{program, arguments}));
+    // As a user or another tool may type them.
+    Store(L"\"C:\\x.exe\"  --hidden\t\"a \"\"b\"\" c\"d e ");
+    EXPECT_EQ(ReadAutostartEntry(),
+              (AutostartCommand{"C:\\x.exe", {"--hidden", "a \"b\" cd", "e"}}));
 }
 
 }  // namespace

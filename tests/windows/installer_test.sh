@@ -155,7 +155,7 @@ EOF
     fail "the settings file was not named: $(cat "$work/out")"
   ! grep -q '^Failed to find the fonts' "$work/out" || fail "the fonts were not found"
   run=$(value "$run_key" VireloTool)
-  [ "$run" = "\"$install_dir\\bin\\oviquel.exe\"" ] || fail "Run value: '$run'"
+  [ "$run" = "\"$install_dir\\bin\\oviquel.exe\" --hidden" ] || fail "Run value: '$run'"
 
   uninstall_silently
   ! value_exists "$run_key" VireloTool || fail "the Run value is still there"
@@ -165,12 +165,21 @@ uninstall_switch_removes_the_settings_and_leaves_another_copys_autostart)
   install_silently
   mkdir -p "$settings"
   settings_section 0 0 >"$settings/imgui.ini"
-  portable='"C:\Tools\Oviquel\oviquel.exe"'
+  portable='"C:\Tools\Oviquel\oviquel.exe" --hidden'
   wine_tool reg add "$run_key" /v VireloTool /d "$portable" /f >/dev/null
   [ "$(value "$run_key" VireloTool)" = "$portable" ] || fail "could not set the Run value"
   uninstall_silently /RemoveSettings
   [ ! -e "$settings" ] || fail "the settings folder is still there"
   [ "$(value "$run_key" VireloTool)" = "$portable" ] || fail "another copy's Run value was touched"
+  ;;
+uninstall_removes_an_earlier_versions_autostart)
+  # Earlier versions registered the quoted path alone.
+  install_silently
+  earlier="\"$install_dir\\bin\\oviquel.exe\""
+  wine_tool reg add "$run_key" /v VireloTool /d "$earlier" /f >/dev/null
+  [ "$(value "$run_key" VireloTool)" = "$earlier" ] || fail "could not set the Run value"
+  uninstall_silently
+  ! value_exists "$run_key" VireloTool || fail "the Run value is still there: $(value "$run_key" VireloTool)"
   ;;
 uninstall_page_box_removes_the_settings)
   install_silently

@@ -188,7 +188,7 @@ tray_icon_comes_back_after_a_shell_restart)
   wait_until "the tray icon is removed" eval '! tray_shown'
   expect_only_known_lines
   ;;
-autostart_registers_the_quoted_path)
+autostart_registers_the_quoted_path_and_the_hidden_start)
   settings 0 1 >"$app/imgui.ini"
   start_program
   window_id >/dev/null
@@ -198,8 +198,35 @@ autostart_registers_the_quoted_path)
   wine_tool reg export "$run_key" "$(wine_tool winepath -w "$work/run.reg")" /y >/dev/null
   listed=$(iconv -f UTF-16 -t UTF-8 "$work/run.reg" | tr -d '\r' | grep '^"VireloTool"=' || true)
   path=$(wine_tool winepath -w "$app/oviquel.exe" | sed 's/\\/\\\\/g')
-  expected="\"VireloTool\"=\"\\\"$path\\\"\""
+  expected="\"VireloTool\"=\"\\\"$path\\\" --hidden\""
   [ "$listed" = "$expected" ] || fail "Run value: '$listed', not '$expected'"
+  wine_tool reg delete "$run_key" /v VireloTool /f >/dev/null
+  expect_settings_written 0 1
+  ;;
+autostart_value_starts_it_in_the_tray)
+  # The value a start by hand writes, started as the shell starts it at
+  # logon: the program waits in the tray, with no window shown and no Vulkan
+  # loader, until it is first shown.
+  settings 0 1 >"$app/imgui.ini"
+  start_program
+  window_id >/dev/null
+  close_and_expect_clean_exit
+  (cd "$work/elsewhere" && exec wine "$shell_tool" logon >"$work/out" 2>"$work/err") &
+  app_pid=$!
+  wait_until "the tray icon shows" tray_shown
+  # Its hidden window is there: the Vulkan check finds the process by it.
+  wait_until "the program has its window" eval 'wine "$shell_tool" loaded kernel32.dll </dev/null'
+  sleep 1
+  ! visible '^Oviquel$' || fail "a window was shown at a start by the Run value"
+  status=0
+  wine "$shell_tool" loaded vulkan-1.dll </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "vulkan-1.dll loaded before the window was shown (status $status)"
+  # A later start shows it, drawn.
+  (cd "$work/elsewhere" && exec wine "$app/oviquel.exe" >"$work/again.out" 2>"$work/again.err")
+  window=$(window_id)
+  wait_until "the window draws its interface" window_drawn "$window"
+  wine "$shell_tool" loaded vulkan-1.dll </dev/null || fail "no vulkan-1.dll loaded once the window is drawn"
+  close_and_expect_clean_exit
   wine_tool reg delete "$run_key" /v VireloTool /f >/dev/null
   expect_settings_written 0 1
   ;;

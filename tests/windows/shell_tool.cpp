@@ -6,13 +6,17 @@
 // (its target, then its arguments, each on a line, UTF-8), as the shell reads it;
 // "control WINDOW TEXT" says whether the visible window whose title begins
 // with WINDOW shows a control labelled TEXT (exit status 0), and prints
-// "checked" or "unchecked" for it.
+// "checked" or "unchecked" for it; "logon" starts the command of the current
+// user's Run value "VireloTool" as the shell does at logon, waits for it and
+// ends with its exit status; "loaded DLL" says whether the process of the
+// window "Oviquel", shown or not, has DLL loaded (0) or not (1).
 #include <cstdio>
 #include <string>
 
 #include "platform/win32/win32_system.h"
 
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -86,13 +90,54 @@ int FindControl(const wchar_t* title, const wchar_t* text) {
     return 0;
 }
 
+int StartAsAtLogon() {
+    WCHAR command[32768] = {};
+    DWORD size = sizeof(command);
+    if (RegGetValueW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                     L"VireloTool", RRF_RT_REG_SZ, nullptr, command, &size) != ERROR_SUCCESS) {
+        return 3;
+    }
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return 4;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 5;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+int HasLoaded(const wchar_t* dll) {
+    const HWND window = FindWindowW(nullptr, L"Oviquel");
+    DWORD id = 0;
+    if (window == nullptr || GetWindowThreadProcessId(window, &id) == 0) return 2;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id);
+    if (snapshot == INVALID_HANDLE_VALUE) return 2;
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof(module);
+    bool found = false;
+    for (bool more = Module32FirstW(snapshot, &module); more && !found;
+         more = Module32NextW(snapshot, &module)) {
+        found = _wcsicmp(module.szModule, dll) == 0;
+    }
+    CloseHandle(snapshot);
+    return found ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"link") return PrintLink(argv[2]);
     if (argc == 4 && std::wstring(argv[1]) == L"control") return FindControl(argv[2], argv[3]);
+    if (argc == 3 && std::wstring(argv[1]) == L"loaded") return HasLoaded(argv[2]);
     if (argc != 2) return 2;
     const std::wstring command = argv[1];
+    if (command == L"logon") return StartAsAtLogon();
     const HWND window = FindWindowW(nullptr, L"Oviquel");
     if (command == L"close") {
         return window != nullptr && PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;

@@ -6,22 +6,23 @@
 // - Write: "VireloTool.desktop" in it, replaced in one step (temporary file,
 //   fsync, rename), mode 0644:
 //     [Desktop Entry] / Type=Application / Name=Oviquel /
-//     Exec="<path>" / X-GNOME-Autostart-enabled=true
-//   The path is one quoted argument (\ before " ` $ \), then escaped as a
-//   key-file string (\\, \t, a leading \s). The file keeps the name it has
-//   always had, so that an entry written by an earlier version is the same
-//   entry; Name is what the session's list of startup programs shows.
+//     Exec="<path>" <arguments> / X-GNOME-Autostart-enabled=true
+//   The path is one quoted argument (\ before " ` $ \), and so is each
+//   argument that is empty or holds a character the format reserves; the
+//   line is then escaped as a key-file string (\\, \t, a leading \s). The file keeps the name it
+//   has always had, so that an entry written by an earlier version is the same entry; Name is what
+//   the session's list of startup programs shows.
 // - Remove: deletes that file; none there is already removed.
-// - ReadAutostartEntry: the first word of the entry's Exec= in its
-//   [Desktop Entry] group, unquoted and unescaped (what follows it, such as
-//   arguments, does not matter); none for an entry switched off.
+// - ReadAutostartEntry: the words of the entry's Exec= in its
+//   [Desktop Entry] group, unquoted and unescaped: the program and its
+//   arguments (field codes are not expanded); none for an entry switched off.
 // - AutostartEntrySwitchedOff: Hidden=true (the XDG rules count the entry as
 //   deleted; Xfce's session settings switch entries off so) or
 //   X-GNOME-Autostart-enabled=false (GNOME's switch) in that group.
-// Cannot hold, and refuses with 7b: a path that is relative, is not UTF-8,
-// holds a control character other than a tab, or holds '%' (the common
-// launchers load no entry whose path needs the "%%" escape). An empty path is
-// refused with 57.
+// Cannot hold, and refuses with 7b: a path that is relative, and a path or
+// argument that is not UTF-8, holds a control character other than a tab, or
+// holds '%' (the common launchers load no entry whose path needs the "%%"
+// escape). An empty path is refused with 57.
 // Codes: errno values as the program has always shown them (ENOENT 2,
 // ENOTDIR 3, EACCES 5, ...), so that its failure lines stay the same.
 #include "platform/autostart_entry.h"
@@ -29,6 +30,8 @@
 #include <cerrno>
 #include <fstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -131,12 +134,20 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-bool CanBeExpressed(std::string_view program) {
-    if (program.empty() || program[0] != '/' || !IsUtf8(program)) return false;
-    for (char c : program) {
+bool CanBeExpressed(std::string_view word) {
+    if (!IsUtf8(word)) return false;
+    for (char c : word) {
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F || c == '%') {
             return false;
         }
+    }
+    return true;
+}
+
+bool CanBeExpressed(const AutostartCommand& command) {
+    if (command.program[0] != '/' || !CanBeExpressed(command.program)) return false;
+    for (const std::string& argument : command.arguments) {
+        if (!CanBeExpressed(argument)) return false;
     }
     return true;
 }
@@ -159,19 +170,30 @@ std::string KeyFileString(const std::string& text) {
     return value;
 }
 
-// Exec= for one program: the path as a quoted argument, with \ before " ` $
-// and \; string escaping then doubles every backslash again.
-std::string ExecValue(const std::string& program) {
+// One word of Exec= as a quoted argument, with \ before " ` $ and \.
+std::string Quoted(const std::string& word) {
     std::string quoted = "\"";
-    for (char c : program) {
+    for (char c : word) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
         quoted += c;
     }
-    quoted += '"';
-    return KeyFileString(quoted);
+    return quoted + '"';
 }
 
-std::string DesktopEntry(const std::string& program) {
+// Exec= for a command: the path quoted, each argument quoted where it is
+// empty or holds a reserved character; string escaping then doubles every
+// backslash again.
+std::string ExecValue(const AutostartCommand& command) {
+    std::string exec = Quoted(command.program);
+    for (const std::string& argument : command.arguments) {
+        const bool bare = !argument.empty() &&
+                          argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos;
+        exec += ' ' + (bare ? argument : Quoted(argument));
+    }
+    return KeyFileString(exec);
+}
+
+std::string DesktopEntry(const AutostartCommand& command) {
     return std::string(
                "[Desktop Entry]\n"
                "Type=Application\n"
@@ -179,7 +201,7 @@ std::string DesktopEntry(const std::string& program) {
            KeyFileString(programName) +
            "\n"
            "Exec=" +
-           ExecValue(program) +
+           ExecValue(command) +
            "\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
@@ -202,22 +224,32 @@ std::string KeyFileText(const std::string& value) {
     return text;
 }
 
-// The program an Exec= value runs: its first word, quoted (with \" \` \$
+// The words of an Exec= value, blank-separated, each quoted (with \" \` \$
 // \\ escaped) or bare.
-std::string ExecProgram(const std::string& exec) {
-    std::string program;
-    if (exec.empty() || exec[0] != '"') return exec.substr(0, exec.find(' '));
-    for (size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
-        if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
-        program += exec[i];
+std::vector<std::string> ExecWords(const std::string& exec) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (true) {
+        while (i < exec.size() && exec[i] == ' ') ++i;
+        if (i == exec.size()) return words;
+        std::string word;
+        if (exec[i] == '"') {
+            for (++i; i < exec.size() && exec[i] != '"'; ++i) {
+                if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+                word += exec[i];
+            }
+            ++i;  // past the closing quote
+        } else {
+            for (; i < exec.size() && exec[i] != ' '; ++i) word += exec[i];
+        }
+        words.push_back(std::move(word));
     }
-    return program;
 }
 
 // What the main group of an entry says, as far as the session's launcher
 // cares.
 struct MainGroup {
-    std::string program;  // empty without an Exec=
+    std::vector<std::string> exec;  // empty without an Exec=
     bool switchedOff = false;
 };
 
@@ -258,7 +290,7 @@ std::optional<MainGroup> ReadMainGroup() {
         const std::string_view key = Trimmed(std::string_view(line).substr(0, equals));
         const std::string_view value = Trimmed(std::string_view(line).substr(equals + 1));
         if (key == "Exec") {
-            group.program = ExecProgram(KeyFileText(std::string(value)));
+            group.exec = ExecWords(KeyFileText(std::string(value)));
         } else if (key == "Hidden") {
             group.switchedOff = group.switchedOff || IsTrue(value);
         } else if (key == "X-GNOME-Autostart-enabled") {
@@ -285,12 +317,12 @@ uint32_t AutostartEntry::Open() {
     return 0;
 }
 
-uint32_t AutostartEntry::Write(const std::string& program) {
+uint32_t AutostartEntry::Write(const AutostartCommand& command) {
     if (!place) return invalidParameter;
-    if (program.empty()) return invalidParameter;
-    if (!CanBeExpressed(program)) return invalidName;
+    if (command.program.empty()) return invalidParameter;
+    if (!CanBeExpressed(command)) return invalidName;
     return FailureCode(
-        WriteAtomically(place->folder, EntryPath(place->folder), DesktopEntry(program), 0644));
+        WriteAtomically(place->folder, EntryPath(place->folder), DesktopEntry(command), 0644));
 }
 
 uint32_t AutostartEntry::Remove() {
@@ -299,10 +331,12 @@ uint32_t AutostartEntry::Remove() {
     return FailureCode(errno);
 }
 
-std::optional<std::string> ReadAutostartEntry() {
+std::optional<AutostartCommand> ReadAutostartEntry() {
     const std::optional<MainGroup> group = ReadMainGroup();
-    if (!group || group->switchedOff || group->program.empty()) return std::nullopt;
-    return group->program;
+    if (!group || group->switchedOff || group->exec.empty() || group->exec[0].empty()) {
+        return std::nullopt;
+    }
+    return AutostartCommand{group->exec[0], {group->exec.begin() + 1, group->exec.end()}};
 }
 
 bool AutostartEntrySwitchedOff() {
