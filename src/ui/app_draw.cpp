@@ -277,6 +277,9 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
 
 void AppIdle(DrawData& drawData, ApplicationData& appData) {
     RebuildStaleLists(drawData, *appData.audioData);
+    // A switch made with a hotkey while the window was never shown is
+    // announced too, once the system confirms it.
+    AnnounceConfirmedSwitches(appData);
     SaveSettingsIfAsked(appData);
     UpdateTrayMenu(appData);
     UpdateTrayIcon(appData);  // a logon start's icon follows the level too
