@@ -11,7 +11,7 @@
 // font with the paragraph's direction (from its first strong character)
 // orders and shapes the runs, and the system's font fallback takes the
 // characters the text font lacks; each glyph is rasterised at its whole-pixel
-// origin. Under Wine 8, Indic scripts come out unshaped.
+// origin. Wine 8 draws Devanagari unshaped.
 //
 // Threads: any one thread at a time; the faces opened stay open for the
 // next call. Cannot: more than one line (the caller gives one), colour

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
 
 #include "platform/win32/utf16.h"
 
@@ -234,7 +233,7 @@ bool StartsRightToLeft(const std::wstring& text) {
 }
 
 struct GlyphBitmap {
-    int left = 0, top = 0;  // of its top-left pixel, in the layout's pixels, y down
+    int left = 0, top = 0;  // of its top-left pixel, from the pen's start and the baseline
     int width = 0, rows = 0;
     std::vector<unsigned char> coverage;
 };
@@ -452,18 +451,16 @@ TextLineImage DrawTextLine(const std::string& utf8, const std::string& textFont,
     if (FAILED(layout->Draw(nullptr, &collector, 0.0f, 0.0f)) || !collector.drewAny) return image;
     collector.RasterisePlaced();
 
-    // The image's coordinates: x from where the line's pen starts, y up from
-    // the baseline, as the glyphs' pictures are then placed.
+    // The glyphs' pixels are counted from where the line's pen starts and
+    // from the baseline, y down.
     image.advance = collector.penRight - collector.penLeft;
-    // The glyphs' pixels are counted from the pen's start and the baseline.
-    const int penX = 0, baseY = 0;
     int minX = 0, maxX = static_cast<int>(std::ceil(image.advance)), top = 0, bottom = 0;
     for (const GlyphBitmap& glyph : collector.glyphs) {
-        const int left = glyph.left - penX;
+        const int left = glyph.left;
         minX = std::min(minX, left);
         maxX = std::max(maxX, left + glyph.width);
-        top = std::max(top, baseY - glyph.top);
-        bottom = std::min(bottom, baseY - glyph.top - glyph.rows);
+        top = std::max(top, -glyph.top);
+        bottom = std::min(bottom, -glyph.top - glyph.rows);
     }
     image.width = maxX - minX;
     image.height = top - bottom;
@@ -472,9 +469,9 @@ TextLineImage DrawTextLine(const std::string& utf8, const std::string& textFont,
     image.alpha.assign(static_cast<size_t>(image.width) * image.height, 0);
     for (const GlyphBitmap& glyph : collector.glyphs) {
         for (int row = 0; row < glyph.rows; ++row) {
-            const int y = top - (baseY - glyph.top) + row;
+            const int y = top + glyph.top + row;
             for (int column = 0; column < glyph.width; ++column) {
-                const int x = glyph.left - penX - minX + column;
+                const int x = glyph.left - minX + column;
                 unsigned char& to = image.alpha[static_cast<size_t>(y) * image.width + x];
                 const int from = glyph.coverage[static_cast<size_t>(row) * glyph.width + column];
                 // Overlapping glyphs (marks on their base) cover as one.
