@@ -7,8 +7,11 @@
 // strong character), HarfBuzz shapes each run, FreeType rasterises the
 // outlines unhinted, and fontconfig picks the face for characters the text
 // font has no glyph for, as the desktop's text would take it.
-// Windows: not provided yet; TextLinesAvailable() is false there and the
-// interface keeps drawing from its font atlas, character by character.
+// Windows: DirectWrite, the system's own shaping: a text layout in the text
+// font with the paragraph's direction (from its first strong character)
+// orders and shapes the runs, and the system's font fallback takes the
+// characters the text font lacks; each glyph is rasterised at its whole-pixel
+// origin. Wine 8 draws Devanagari unshaped.
 //
 // Threads: any one thread at a time; the faces opened stay open for the
 // next call. Cannot: more than one line (the caller gives one), colour
