@@ -35,13 +35,13 @@ WindowCallbacks& CallbacksOf(GLFWwindow* window) {
     return *static_cast<WindowCallbacks*>(glfwGetWindowUserPointer(window));
 }
 
-std::vector<ScreenArea> WorkAreas() {
-    std::vector<ScreenArea> areas;
+std::vector<ScreenRect> WorkAreas() {
+    std::vector<ScreenRect> areas;
     int count = 0;
     GLFWmonitor** monitors = glfwGetMonitors(&count);
     GLFWmonitor* primary = glfwGetPrimaryMonitor();
     for (int i = 0; i < count; ++i) {
-        ScreenArea area;
+        ScreenRect area;
         glfwGetMonitorWorkarea(monitors[i], &area.x, &area.y, &area.width, &area.height);
         if (area.width <= 0 || area.height <= 0) continue;
         areas.insert(monitors[i] == primary ? areas.begin() : areas.end(), area);
@@ -51,24 +51,24 @@ std::vector<ScreenArea> WorkAreas() {
 
 void PlaceUndockedWindow(DrawData& drawData, const ApplicationData& appData) {
     if (appData.docked || !appData.windowPlaceKept) return;
-    ScreenArea window = {appData.windowX, appData.windowY, 0, 0};
+    ScreenRect window = {appData.windowX, appData.windowY, 0, 0};
     glfwGetWindowSize(drawData.window, &window.width, &window.height);
-    const ScreenArea place = PlaceInsideWorkAreas(window, WorkAreas());
+    const ScreenRect place = PlaceInsideWorkAreas(window, WorkAreas());
     glfwSetWindowPos(drawData.window, place.x, place.y);
 }
 
 }  // namespace
 
-ScreenArea PlaceInsideWorkAreas(ScreenArea window, const std::vector<ScreenArea>& workAreas) {
+ScreenRect PlaceInsideWorkAreas(ScreenRect window, const std::vector<ScreenRect>& workAreas) {
     const int topMiddle = window.x + window.width / 2;
-    for (const ScreenArea& area : workAreas) {
+    for (const ScreenRect& area : workAreas) {
         if (topMiddle >= area.x && topMiddle < area.x + area.width && window.y >= area.y &&
             window.y < area.y + area.height) {
             return window;
         }
     }
     if (workAreas.empty()) return window;
-    const ScreenArea& primary = workAreas.front();
+    const ScreenRect& primary = workAreas.front();
     // Too wide or too tall for it: its top left corner inside.
     window.x = std::max(primary.x, std::min(window.x, primary.x + primary.width - window.width));
     window.y = std::max(primary.y, std::min(window.y, primary.y + primary.height - window.height));

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/screen_layout.h"
 #include "window/draw_data.h"
 
 class ApplicationData;
@@ -22,15 +23,11 @@ struct WindowCallbacks {
     void (*previousFocus)(GLFWwindow*, int) = nullptr;
 };
 
-struct ScreenArea {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
 // Where a window of that size kept at (x, y) goes now: where it was while
 // the top middle of it, where its title bar is taken, lies in one of the work
 // areas; otherwise (its monitor is gone) moved inside the first one, the
 // primary monitor's, as little as it takes. No area: where it was.
-ScreenArea PlaceInsideWorkAreas(ScreenArea window, const std::vector<ScreenArea>& workAreas);
+ScreenRect PlaceInsideWorkAreas(ScreenRect window, const std::vector<ScreenRect>& workAreas);
 
 // The window style of the mode; an undocked window goes back to its kept
 // place, inside the work areas there are now. The window is shown last

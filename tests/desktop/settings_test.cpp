@@ -271,13 +271,13 @@ TEST_F(SettingsFile, AKeptPlaceIsWrittenAndReadBack) {
 
 struct PlaceCase {
     const char* name;
-    ScreenArea window;
-    std::vector<ScreenArea> workAreas;  // the primary monitor's first
+    ScreenRect window;
+    std::vector<ScreenRect> workAreas;  // the primary monitor's first
     int x, y;
 };
 
-const ScreenArea primaryArea = {0, 0, 1920, 1050};
-const ScreenArea leftArea = {-1280, 0, 1280, 1024};
+const ScreenRect primaryArea = {0, 0, 1920, 1050};
+const ScreenRect leftArea = {-1280, 0, 1280, 1024};
 
 const PlaceCase placeCases[] = {
     {"OnThePrimary", {300, 200, 600, 400}, {primaryArea}, 300, 200},
@@ -297,7 +297,7 @@ void PrintTo(const PlaceCase& c, std::ostream* out) {
 class KeptPlace : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(KeptPlace, StaysWhileItsMonitorIsThereElseMovesInsideThePrimaryWorkArea) {
-    const ScreenArea place = PlaceInsideWorkAreas(GetParam().window, GetParam().workAreas);
+    const ScreenRect place = PlaceInsideWorkAreas(GetParam().window, GetParam().workAreas);
     EXPECT_EQ(place.x, GetParam().x);
     EXPECT_EQ(place.y, GetParam().y);
 }
