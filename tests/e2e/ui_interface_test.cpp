@@ -17,8 +17,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include "fake_streams.h"
+#include "ui/icons.h"
 #include "interface_scene.h"
 #include "sni_watcher.h"
 #include "ui_program.h"
@@ -875,6 +879,87 @@ TEST(HighDpi, AtXftDpi144TheTextIsOneAndAHalfTimesAsTallAndTheWindowAsWide) {
         << " pixels against " << unscaled;
     EXPECT_EQ(program.Width(), 900);
     RunningProgram::Save(program.Screenshot(), OVIQUEL_ARTIFACT_DIR "/ui_at_144_dpi.png");
+}
+
+// A player that no one here wrote (paplay of a tone) on the first sink,
+// whose application rows the settings keep open: its row comes by itself,
+// and its output chooser moves it to another sink, as the server then says.
+TEST_F(Interface, AnApplicationShowsUnderItsSinkAndItsChooserMovesIt) {
+    program =
+        std::make_unique<RunningProgram>(OVIQUEL_BIN_DIR,
+                                         "[ApplicationSettings][ApplicationSettings]\nautostart="
+                                         "0\napplicationsShown=sink:ovq_sink_1\n");
+    ASSERT_TRUE(program->HasWindow()) << program->Output();
+    const std::string tone =
+        fs::temp_directory_path() / ("oviquel-tone-" + std::to_string(getpid()) + ".wav");
+    RunCommand("sox -n -r 48000 -c 2 -b 16 " + tone + " synth 30 sine 440 vol 0.5");
+    const pid_t player = fork();
+    if (player == 0) {
+        execlp("paplay", "paplay", "--device=ovq_sink_1", "--property=application.name=E2E Player",
+               tone.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct Ends {
+        pid_t pid;
+        ~Ends() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } ends{player};
+
+    // Where the rows and the chooser's list are, from the replica with the
+    // same player on the same sink.
+    ImRect chooser, item;
+    {
+        Replica replica(sinks, sources);
+        auto service = std::make_unique<FakeStreams>();
+        FakeStreams& streams = *service;
+        streams.Add("E2E Player", "sink Test Sink 1");
+        replica.scene.appData.streams->Start(std::move(service));
+        replica.scene.appData.applicationsShown = {"sink Test Sink 1"};
+        replica.scene.ui.Settle();
+        EXPECT_TRUE(SettlesAt(replica.Height())) << program->Height() << " vs " << replica.Height();
+        program->MoveAway();
+        RunningProgram::Save(program->Screenshot(),
+                             OVIQUEL_ARTIFACT_DIR "/ui_application_rows.png");
+
+        const ImGuiID line =
+            HeadlessUi::Id(HeadlessUi::Id(replica.TableId(playbackWindow), "apps_sink Test Sink 1"),
+                           "sink Test Sink 1\nname:E2E Player");
+        const ImRect chooserRect =
+            replica.scene.ui.Locate(playbackWindow, HeadlessUi::Id(line, outputChoiceIcon.utf8));
+        replica.scene.ui.ClickItem(playbackWindow, HeadlessUi::Id(line, outputChoiceIcon.utf8));
+        replica.scene.ui.Frame();
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        ASSERT_EQ(g.OpenPopupStack.Size, 1);
+        const ImGuiWindow* popup = g.OpenPopupStack[0].Window;
+        const ImRect itemRect =
+            replica.scene.ui.Locate(popup->Name, HeadlessUi::Id(popup->ID, "###sink Test Sink 2"));
+        chooser = chooserRect;
+        item = itemRect;
+    }
+    const Image closed = program->Screenshot();
+    program->Click(chooser.GetCenter().x, chooser.GetCenter().y);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Difference(program->Screenshot(), item, closed, item.Min) > sameName;
+    })) << "the chooser did not open";
+    program->Click(item.GetCenter().x, item.GetCenter().y);
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string sink = RunCommand(
+            "pactl list sink-inputs | awk '/Sink: /{s=$2} /application.name = \"E2E "
+            "Player\"/{print s}'");
+        return !sink.empty() && RunCommand("pactl list short sinks | awk '$1==\"" + sink +
+                                           "\"{print $2}'") == "ovq_sink_2";
+    })) << RunCommand("pactl list short sink-inputs");
+
+    kill(player, SIGKILL);
+    waitpid(player, nullptr, 0);
+    ends.pid = -1;
+    fs::remove(tone);
+    // Gone from the server, gone from the window.
+    Replica without(sinks, sources);
+    EXPECT_TRUE(SettlesAt(without.Height())) << program->Height() << " vs " << without.Height();
 }
 
 }  // namespace
