@@ -80,12 +80,15 @@ close_and_expect_clean_exit() {
   [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
 }
 
-# Every standard output line is an expected one: the missing Run value, and
-# Wine's missing peak meter once per endpoint.
+# Every standard output line is an expected one: the missing Run value,
+# Wine's missing peak meter once per endpoint, and its missing session
+# enumerator once.
 expect_only_known_lines() {
   local unexpected
   unexpected=$(grep -v -x -e 'Failed to get audio meter interface: 80004002' \
-    -e 'Failed to delete autostart key: 2' "$work/out" || true)
+    -e 'Failed to delete autostart key: 2' \
+    -e "The system cannot list the applications' sound (session enumerator: 80004001); no application rows are shown." \
+    "$work/out" || true)
   [ -z "$unexpected" ] || fail "unexpected output: $unexpected"
   if grep -q -e 'Glfw Error' -e '\[vulkan\] Error' "$work/err"; then fail "errors on stderr"; fi
 }
