@@ -44,8 +44,9 @@ std::string Default(const char* functionKey) {
                : ctrlAlt;
 }
 
-const std::string f11 = Default("F11"), f7 = Default("F7"), f12 = Default("F12");
-const std::string defaults = f11 + ";" + f7 + ";Ctrl+Alt+M;" + f12 + ";";
+const std::string f11 = Default("F11"), f7 = Default("F7"), f12 = Default("F12"),
+                  f10 = Default("F10");
+const std::string defaults = f11 + ";" + f7 + ";Ctrl+Alt+M;" + f12 + ";" + f10 + ";";
 constexpr const char* header = "[Hotkeys][Hotkeys]\n";
 
 TEST_F(HotkeySettingsTest, AFileWithoutTheSectionGetsTheDefaults) {
@@ -75,8 +76,8 @@ struct ReadCase {
 
 const ReadCase readCases[] = {
     {"Changed", "nextPlayback=Super+F1\ntoggleMicrophoneMute=ctrl+shift+m\n",
-     "Super+F1;" + f7 + ";Ctrl+Shift+M;" + f12 + ";", ""},
-    {"Cleared", "nextRecording=\n", f11 + ";;Ctrl+Alt+M;" + f12 + ";", ""},
+     "Super+F1;" + f7 + ";Ctrl+Shift+M;" + f12 + ";" + f10 + ";", ""},
+    {"Cleared", "nextRecording=\n", f11 + ";;Ctrl+Alt+M;" + f12 + ";" + f10 + ";", ""},
     {"NoKey", "showOrHideWindow=Ctrl+Alt+Banana\n", defaults,
      "Settings: showOrHideWindow=\"Ctrl+Alt+Banana\" cannot be read; " + f12 +
          " is used instead.\n"},
@@ -86,8 +87,8 @@ const ReadCase readCases[] = {
      "Settings: \"nextSomething=Ctrl+A\" in [Hotkeys] is no setting; it is ignored.\n"},
     {"ControlCharacterInAnId", "leaveOut=sink:\x1b[2J\n", defaults,
      "Settings: leaveOut=\"sink:\\x1b[2J\" cannot be read; nothing is used instead.\n"},
-    {"CarriageReturns", "nextPlayback=Ctrl+F2\r\n", "Ctrl+F2;" + f7 + ";Ctrl+Alt+M;" + f12 + ";",
-     ""},
+    {"CarriageReturns", "nextPlayback=Ctrl+F2\r\n",
+     "Ctrl+F2;" + f7 + ";Ctrl+Alt+M;" + f12 + ";" + f10 + ";", ""},
 };
 
 class ReadTest : public HotkeySettingsTest, public testing::WithParamInterface<ReadCase> {};
@@ -138,7 +139,9 @@ TEST_F(HotkeySettingsTest, WhatIsSavedReadsBackTheSame) {
     EXPECT_NE(saved.find(std::string(header) + "nextPlayback=" + f11 +
                          "\nnextRecording=\n"
                          "toggleMicrophoneMute=Ctrl+Alt+M\nshowOrHideWindow=Shift+Super+Home\n"
-                         "communicationsFollow=1\nnotifyOnSwitch=1\n"
+                         "moveApplicationInFront=" +
+                         f10 +
+                         "\ncommunicationsFollow=1\nnotifyOnSwitch=1\n"
                          "leaveOut=sink:a\nleaveOut=sink:b\n\n"),
               std::string::npos)
         << saved;

@@ -962,4 +962,60 @@ TEST_F(Interface, AnApplicationShowsUnderItsSinkAndItsChooserMovesIt) {
     EXPECT_TRUE(SettlesAt(without.Height())) << program->Height() << " vs " << without.Height();
 }
 
+// The hotkey moves the application whose window is in front: an X client
+// standing for the player's window, its _NET_WM_PID the player's.
+TEST_F(Interface, TheHotkeyMovesTheApplicationOfTheWindowInFront) {
+    NotificationServer notifications;
+    ASSERT_TRUE(notifications.ready);
+    const std::string tone =
+        fs::temp_directory_path() / ("oviquel-front-" + std::to_string(getpid()) + ".wav");
+    RunCommand("sox -n -r 48000 -c 2 -b 16 " + tone + " synth 30 sine 440 vol 0.5");
+    const pid_t player = fork();
+    if (player == 0) {
+        execlp("paplay", "paplay", "--device=ovq_sink_1",
+               "--property=application.name=Front Player", tone.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string front = RunCommand("xmessage -name ovqfront front >/dev/null 2>&1 & echo $!");
+    struct Ends {
+        std::vector<pid_t> pids;
+        ~Ends() {
+            for (pid_t pid : pids) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } ends{{player}};
+    const auto sinkOfPlayer = [] {
+        const std::string index = RunCommand(
+            "pactl list sink-inputs | awk '/Sink: /{s=$2} /application.name = \"Front "
+            "Player\"/{print s}'");
+        if (index.empty()) return std::string();
+        return RunCommand("pactl list short sinks | awk '$1==\"" + index + "\"{print $2}'");
+    };
+    ASSERT_TRUE(WaitUntil([&] { return sinkOfPlayer() == "ovq_sink_1"; }));
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = RunCommand("xdotool search --classname ovqfront 2>/dev/null | head -n 1");
+        return !window.empty();
+    }));
+    RunCommand("xprop -id " + window + " -f _NET_WM_PID 32c -set _NET_WM_PID " +
+               std::to_string(player));
+    RunCommand("timeout 10 xdotool windowactivate --sync " + window);
+
+    RunCommand("xdotool key ctrl+shift+F10");
+    EXPECT_TRUE(WaitUntil([&] { return sinkOfPlayer() == "ovq_sink_2"; })) << sinkOfPlayer();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const std::string& line : notifications.Notifications()) {
+            if (line.find("Playback|Front Player \xE2\x86\x92 Test Sink 2") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    })) << (notifications.Notifications().empty() ? "" : notifications.Notifications().back());
+    RunCommand("kill " + front);
+    fs::remove(tone);
+}
+
 }  // namespace
