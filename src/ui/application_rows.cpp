@@ -49,7 +49,9 @@ void DrawCountLine(ApplicationData& appData, const AudioDevice& device, size_t c
     ImGui::TableNextColumn();
     ImGui::Indent(Scaled(indent));
     ImGui::PushStyleColor(ImGuiCol_Text, applicationTextColor);
-    if (ImGui::Selectable(label, false, ImGuiSelectableFlags_SpanAllColumns)) {
+    // As tall as the other rows, so that rows scroll at one pitch.
+    if (ImGui::Selectable(label, false, ImGuiSelectableFlags_SpanAllColumns,
+                          ImVec2(0.0f, ImGui::GetFrameHeight()))) {
         if (shown) {
             appData.applicationsShown.erase(device.id);
         } else {
