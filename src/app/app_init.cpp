@@ -66,4 +66,5 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     // 10. to 14. The audio service, the listener and its registration, the
     // first fill of both lists.
     StartAudio(appData.audioData);
+    StartApplicationStreams(*appData.streams);
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
+#include "audio/application_streams.h"
 #include "audio/audio_data.h"
 #include "desktop/hotkey_settings.h"
 #include "desktop/window_behaviour.h"
@@ -26,6 +28,10 @@ class ApplicationData {
     HotkeySettings hotkeys;
     HotkeyState hotkeyState;
     std::shared_ptr<AudioData> audioData = std::make_shared<AudioData>();
+    // The applications playing on each endpoint, and the endpoints (by id)
+    // whose application rows are open; the others show one "N apps" line.
+    std::shared_ptr<ApplicationStreams> streams = std::make_shared<ApplicationStreams>();
+    std::set<std::string> applicationsShown;
     WindowCallbacks windowCallbacks;
     // The fonts' folder (UTF-8; empty: the working directory's bare names).
     std::string fontFolder;

@@ -1,7 +1,9 @@
 #include "desktop/hotkey_actions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include <GLFW/glfw3.h>
@@ -9,6 +11,7 @@
 #include "audio/device_cycle.h"
 #include "desktop/key_combination.h"
 #include "desktop/window_behaviour.h"
+#include "platform/foreground_application.h"
 #include "platform/notifications.h"
 #include "window/app_window.h"
 #include "window/window_events.h"
@@ -71,6 +74,67 @@ void ShowOrHideWindow(GLFWwindow* window, const ApplicationData& appData) {
     }
 }
 
+// The output after the one the application plays on, in the list's order,
+// passing over inactive endpoints and those left out of the cycle.
+const AudioDevice* NextOutputAfter(const std::vector<AudioDevice>& devices,
+                                   const std::set<std::string>& leftOut,
+                                   const std::string& current) {
+    size_t at = devices.size();
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i].id == current) at = i;
+    }
+    for (size_t step = 1; step <= devices.size(); ++step) {
+        const AudioDevice& device = devices[(at + step) % devices.size()];
+        if (device.state != EndpointState::active || leftOut.count(device.id) != 0) continue;
+        if (device.id != current) return &device;
+    }
+    return nullptr;
+}
+
+// Its streams are the front window's process's or its children's; failing
+// that, those whose executable the window's class names.
+bool BelongsToFront(const ApplicationGroup& group, const ForegroundApplication& front) {
+    for (const StreamListing& stream : group.streams) {
+        if (stream.processId != 0 && ProcessIsWithin(stream.processId, front.processId)) {
+            return true;
+        }
+    }
+    if (front.windowClass.empty() || group.binary.empty()) return false;
+    std::string a = front.windowClass, b = group.binary;
+    for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (b.size() > 4 && b.substr(b.size() - 4) == ".exe") b.resize(b.size() - 4);
+    return a == b;
+}
+
+void MoveApplicationInFront(ApplicationData& appData) {
+    ApplicationStreams& streams = *appData.streams;
+    streams.RefreshIfStale();
+    const ForegroundApplication front = ApplicationInFront(appData.hotkeyState.window);
+    std::vector<const ApplicationGroup*> playing;
+    for (const ApplicationGroup* group : streams.All()) {
+        if (!group->streams.empty() && group->streams.front().flow == Flow::playback &&
+            BelongsToFront(*group, front)) {
+            playing.push_back(group);
+        }
+    }
+    if (playing.empty()) {
+        AnnounceChange(appData, "Playback", "Nothing plays from the window in front");
+        return;
+    }
+    if (!streams.CanMove()) {
+        AnnounceChange(appData, "Playback", "Applications cannot be moved on this system");
+        return;
+    }
+    AudioData& audio = *appData.audioData;
+    DeviceLockGuard guard(audio.lock);
+    const AudioDevice* next = NextOutputAfter(audio.playbackDevices, appData.hotkeys.leftOut,
+                                              playing.front()->endpointId);
+    if (next == nullptr) return;
+    for (const ApplicationGroup* group : playing) streams.Move(*group, next->id);
+    AnnounceChange(appData, "Playback", playing.front()->name + " \xE2\x86\x92 " + next->name);
+}
+
 }  // namespace
 
 void InstallHotkeys(DrawData& drawData, ApplicationData& appData) {
@@ -123,6 +187,9 @@ void RunHotkeyAction(HotkeyAction action, ApplicationData& appData) {
             break;
         case HotkeyAction::showOrHideWindow:
             ShowOrHideWindow(appData.hotkeyState.window, appData);
+            break;
+        case HotkeyAction::moveApplicationInFront:
+            MoveApplicationInFront(appData);
             break;
     }
 }

@@ -25,6 +25,9 @@ constexpr HotkeyActionInfo actions[hotkeyActionCount] = {
     {"nextRecording", "Next recording device", {GLFW_KEY_F7, ctrlAlt}},
     {"toggleMicrophoneMute", "Mute or unmute the microphone", {GLFW_KEY_M, ctrlAlt}},
     {"showOrHideWindow", "Show or hide the window", {GLFW_KEY_F12, ctrlAlt}},
+    {"moveApplicationInFront",
+     "Move the application in front to the next output",
+     {GLFW_KEY_F10, ctrlAlt}},
 };
 
 constexpr const char* communicationsKey = "communicationsFollow";

@@ -1,4 +1,4 @@
-// What the hotkeys do and how they are set: the four actions with their
+// What the hotkeys do and how they are set: the five actions with their
 // bindings, the endpoints left out of the cycle, and two switches; stored in
 // a section of "imgui.ini" of their own ("[Hotkeys][Hotkeys]"). A file
 // without the section, or a section without a key, gives the defaults.
@@ -14,8 +14,14 @@
 struct GLFWwindow;
 struct ImGuiTextBuffer;
 
-enum class HotkeyAction { nextPlayback, nextRecording, toggleMicrophoneMute, showOrHideWindow };
-constexpr int hotkeyActionCount = 4;
+enum class HotkeyAction {
+    nextPlayback,
+    nextRecording,
+    toggleMicrophoneMute,
+    showOrHideWindow,
+    moveApplicationInFront,
+};
+constexpr int hotkeyActionCount = 5;
 
 struct HotkeyActionInfo {
     const char* settingsKey;

@@ -50,6 +50,7 @@ void* SettingsReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char*
     appData.showDisabledDevices = false;
     appData.autostartStored = false;
     appData.windowPlaceKept = false;
+    appData.applicationsShown.clear();
     return &appData;
 }
 
@@ -77,6 +78,9 @@ void SettingsReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const c
                 "windowPosition", *value,
                 appData.windowPlaceKept ? "the position before" : "the window manager's place");
         }
+    } else if (const auto value = SettingValue(line, "applicationsShown")) {
+        // One line per endpoint whose application rows are open.
+        if (!value->empty()) appData.applicationsShown.insert(std::string(*value));
     } else {
         TellUnknownSettingLine(typeName, line);
     }
@@ -94,6 +98,12 @@ void SettingsWriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuf
     buffer->appendf("showDisabledDevices=%i\n", appData.showDisabledDevices ? 1 : 0);
     if (appData.windowPlaceKept) {
         buffer->appendf("windowPosition=%i,%i\n", appData.windowX, appData.windowY);
+    }
+    for (const std::string& id : appData.applicationsShown) {
+        // An id with a line break in it would not read back as one line.
+        if (id.find_first_of("\r\n") == std::string::npos) {
+            buffer->appendf("applicationsShown=%s\n", id.c_str());
+        }
     }
     buffer->append("\n");
 }

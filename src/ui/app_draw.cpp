@@ -271,7 +271,16 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
     // First, so that the fonts cover the names of a rebuild at once.
     RebuildStaleLists(drawData, *appData.audioData);
     AnnounceConfirmedSwitches(appData);
-    const bool covered = CoverNames(NamesBeyondAscii(*appData.audioData));
+    std::vector<std::string> names = NamesBeyondAscii(*appData.audioData);
+    // The applications' names are looked at only when they may have changed.
+    if (appData.streams->RefreshIfStale()) {
+        for (const ApplicationGroup* group : appData.streams->All()) {
+            const bool ascii = std::all_of(group->name.begin(), group->name.end(),
+                                           [](char c) { return (c & 0x80) == 0; });
+            if (!ascii) names.push_back(group->name);
+        }
+    }
+    const bool covered = CoverNames(names);
     return scaled || covered;
 }
 

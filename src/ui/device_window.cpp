@@ -19,6 +19,7 @@
 #include "audio/device_lock.h"
 #include "platform/volume_range.h"
 #include "ui/fonts.h"
+#include "ui/application_rows.h"
 #include "ui/hotkeys_editor.h"
 #include "ui/icons.h"
 #include "ui/interface_scale.h"
@@ -406,6 +407,34 @@ bool DrawRow(ApplicationData& appData, const AudioDevice& device, Flow flow) {
     return switched;
 }
 
+// One table row: an endpoint's own (application -1) or one of the lines of
+// its applications under it.
+struct RowLine {
+    const AudioDevice* device;
+    int application;
+};
+
+std::vector<RowLine> RowLines(const ApplicationData& appData,
+                              const std::vector<AudioDevice>& devices) {
+    std::vector<RowLine> lines;
+    lines.reserve(devices.size());
+    for (const AudioDevice& device : devices) {
+        const bool active = device.state == EndpointState::active;
+        if (!active && !appData.showDisabledDevices) continue;
+        lines.push_back({&device, -1});
+        const int applications = active ? ApplicationLineCount(appData, device) : 0;
+        for (int line = 0; line < applications; ++line) lines.push_back({&device, line});
+    }
+    return lines;
+}
+
+// True when the row switched a default, which ends the row loop.
+bool DrawLine(ApplicationData& appData, const RowLine& line, Flow flow) {
+    if (line.application < 0) return DrawRow(appData, *line.device, flow);
+    DrawApplicationLine(appData, *line.device, flow, line.application);
+    return false;
+}
+
 void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     // The rows are read in place while the notification threads may edit the
     // list, so the lock is held for the whole loop; it is recursive, which lets
@@ -413,20 +442,14 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     const Flow flow =
         &devices == &appData.audioData->recordingDevices ? Flow::recording : Flow::playback;
     DeviceLockGuard guard(appData.audioData->lock);
-    std::vector<const AudioDevice*> shown;
-    shown.reserve(devices.size());
-    for (const AudioDevice& device : devices) {
-        if (device.state == EndpointState::active || appData.showDisabledDevices) {
-            shown.push_back(&device);
-        }
-    }
+    std::vector<RowLine> shown = RowLines(appData, devices);
     // In a window that scrolls only the rows in view are drawn, so those
     // scrolled away read no peak. One that fits draws them all: after a
     // switch has cut the rows short, the next frame's rebuilt list must not
     // be clipped to the shorter window that frame left.
     if (ImGui::GetScrollMaxY() <= 0.0f) {
-        for (const AudioDevice* device : shown) {
-            if (DrawRow(appData, *device, flow)) return;
+        for (const RowLine& line : shown) {
+            if (DrawLine(appData, line, flow)) return;
         }
         return;
     }
@@ -434,7 +457,7 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     clipper.Begin(static_cast<int>(shown.size()));
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
-            if (DrawRow(appData, *shown[static_cast<size_t>(row)], flow)) return;
+            if (DrawLine(appData, shown[static_cast<size_t>(row)], flow)) return;
         }
     }
 }

@@ -44,8 +44,9 @@ std::string Default(const char* functionKey) {
                : ctrlAlt;
 }
 
-const std::string f11 = Default("F11"), f7 = Default("F7"), f12 = Default("F12");
-const std::string defaults = f11 + ";" + f7 + ";Ctrl+Alt+M;" + f12 + ";";
+const std::string f11 = Default("F11"), f7 = Default("F7"), f12 = Default("F12"),
+                  f10 = Default("F10");
+const std::string defaults = f11 + ";" + f7 + ";Ctrl+Alt+M;" + f12 + ";" + f10 + ";";
 constexpr const char* header = "[Hotkeys][Hotkeys]\n";
 
 TEST_F(HotkeySettingsTest, AFileWithoutTheSectionGetsTheDefaults) {
@@ -75,8 +76,8 @@ struct ReadCase {
 
 const ReadCase readCases[] = {
     {"Changed", "nextPlayback=Super+F1\ntoggleMicrophoneMute=ctrl+shift+m\n",
-     "Super+F1;" + f7 + ";Ctrl+Shift+M;" + f12 + ";", ""},
-    {"Cleared", "nextRecording=\n", f11 + ";;Ctrl+Alt+M;" + f12 + ";", ""},
+     "Super+F1;" + f7 + ";Ctrl+Shift+M;" + f12 + ";" + f10 + ";", ""},
+    {"Cleared", "nextRecording=\n", f11 + ";;Ctrl+Alt+M;" + f12 + ";" + f10 + ";", ""},
     {"NoKey", "showOrHideWindow=Ctrl+Alt+Banana\n", defaults,
      "Settings: showOrHideWindow=\"Ctrl+Alt+Banana\" cannot be read; " + f12 +
          " is used instead.\n"},
@@ -88,8 +89,8 @@ const ReadCase readCases[] = {
      "Settings: \"nextSomething=Ctrl+A\" in [Hotkeys] is no setting; it is ignored.\n"},
     {"ControlCharacterInAnId", "leaveOut=sink:\x1b[2J\n", defaults,
      "Settings: leaveOut=\"sink:\\x1b[2J\" cannot be read; nothing is used instead.\n"},
-    {"CarriageReturns", "nextPlayback=Ctrl+F2\r\n", "Ctrl+F2;" + f7 + ";Ctrl+Alt+M;" + f12 + ";",
-     ""},
+    {"CarriageReturns", "nextPlayback=Ctrl+F2\r\n",
+     "Ctrl+F2;" + f7 + ";Ctrl+Alt+M;" + f12 + ";" + f10 + ";", ""},
 };
 
 class ReadTest : public HotkeySettingsTest, public testing::WithParamInterface<ReadCase> {};
@@ -123,16 +124,16 @@ struct DuplicateCase {
 
 const DuplicateCase duplicateCases[] = {
     {"InTheFile", "nextPlayback=Ctrl+F2\nnextRecording=Ctrl+F2\n",
-     "Ctrl+F2;;Ctrl+Alt+M;" + f12 + ";",
+     "Ctrl+F2;;Ctrl+Alt+M;" + f12 + ";" + f10 + ";",
      "Settings: Ctrl+F2 is bound to \"Next playback device\" already; \"Next recording "
      "device\" is left without a combination.\n"},
-    {"WithADefault", "showOrHideWindow=Ctrl+Alt+M\n", f11 + ";" + f7 + ";;Ctrl+Alt+M;",
+    {"WithADefault", "showOrHideWindow=Ctrl+Alt+M\n", f11 + ";" + f7 + ";;Ctrl+Alt+M;" + f10 + ";",
      "Settings: Ctrl+Alt+M is bound to \"Show or hide the window\" already; \"Mute or unmute "
      "the microphone\" is left without a combination.\n"},
     {"SwappedIsNoDuplicate", "nextPlayback=" + f7 + "\nnextRecording=" + f11 + "\n",
-     f7 + ";" + f11 + ";Ctrl+Alt+M;" + f12 + ";", ""},
-    {"ClearedTwiceIsNoDuplicate", "nextPlayback=\nnextRecording=\n", ";;Ctrl+Alt+M;" + f12 + ";",
-     ""},
+     f7 + ";" + f11 + ";Ctrl+Alt+M;" + f12 + ";" + f10 + ";", ""},
+    {"ClearedTwiceIsNoDuplicate", "nextPlayback=\nnextRecording=\n",
+     ";;Ctrl+Alt+M;" + f12 + ";" + f10 + ";", ""},
 };
 
 class DuplicateTest : public HotkeySettingsTest,
@@ -175,7 +176,9 @@ TEST_F(HotkeySettingsTest, WhatIsSavedReadsBackTheSame) {
     EXPECT_NE(saved.find(std::string(header) + "nextPlayback=" + f11 +
                          "\nnextRecording=\n"
                          "toggleMicrophoneMute=Ctrl+Alt+M\nshowOrHideWindow=Shift+Super+Home\n"
-                         "communicationsFollow=1\nnotifyOnSwitch=1\n"
+                         "moveApplicationInFront=" +
+                         f10 +
+                         "\ncommunicationsFollow=1\nnotifyOnSwitch=1\n"
                          "leaveOut=sink:a\nleaveOut=sink:b\n\n"),
               std::string::npos)
         << saved;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,21 @@ TEST_F(SettingsFile, WhatIsSavedReadsBackTheSame) {
         LoadSettings(appData);
         EXPECT_EQ(FlagsOf(appData), stored);
     }
+}
+
+// The endpoints whose application rows are open, one line each; ids with any
+// byte but a line break, as sound servers name their devices.
+TEST_F(SettingsFile, OpenApplicationRowsReadBackPerEndpoint) {
+    const std::set<std::string> open{"sink:alsa_output.pci-0000_00_1f.3.analog-stereo",
+                                     "source:Mikrofon \xC3\xBC=1", "{0.0.0.00000000}.{a,b}"};
+    appData.applicationsShown = open;
+    appData.applicationsShown.insert("sink:broken\nname");
+    SaveSettings(appData);
+    EXPECT_NE(ReadFile(file).find("applicationsShown=source:Mikrofon \xC3\xBC=1\n"),
+              std::string::npos);
+    appData.applicationsShown = {"sink:other"};
+    LoadSettings(appData);
+    EXPECT_EQ(appData.applicationsShown, open);
 }
 
 // A save with nothing changed leaves the file itself alone: an atomic write

@@ -17,8 +17,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include "fake_streams.h"
+#include "ui/icons.h"
 #include "interface_scene.h"
 #include "pulse_test_support.h"
 #include "sni_watcher.h"
@@ -1174,6 +1178,143 @@ TEST_F(StoppedSoundServer, TheWindowAnswersAndEveryClickAndPressCountsOnceItRuns
     const int percent = std::atoi(volume.substr(volume.find('/') + 1).c_str());
     EXPECT_GT(percent, 40) << volume;
     EXPECT_LT(percent, 60) << volume;
+}
+
+// A player that no one here wrote (paplay of a tone) on the first sink,
+// whose application rows the settings keep open: its row comes by itself,
+// and its output chooser moves it to another sink, as the server then says.
+TEST_F(Interface, AnApplicationShowsUnderItsSinkAndItsChooserMovesIt) {
+    program =
+        std::make_unique<RunningProgram>(OVIQUEL_BIN_DIR,
+                                         "[ApplicationSettings][ApplicationSettings]\nautostart="
+                                         "0\napplicationsShown=sink:ovq_sink_1\n");
+    ASSERT_TRUE(program->HasWindow()) << program->Output();
+    const std::string tone =
+        fs::temp_directory_path() / ("oviquel-tone-" + std::to_string(getpid()) + ".wav");
+    RunCommand("sox -n -r 48000 -c 2 -b 16 " + tone + " synth 30 sine 440 vol 0.5");
+    const pid_t player = fork();
+    if (player == 0) {
+        execlp("paplay", "paplay", "--device=ovq_sink_1", "--property=application.name=E2E Player",
+               tone.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct Ends {
+        pid_t pid;
+        ~Ends() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } ends{player};
+
+    // Where the rows and the chooser's list are, from the replica with the
+    // same player on the same sink.
+    ImRect chooser, item;
+    {
+        Replica replica(sinks, sources);
+        auto service = std::make_unique<FakeStreams>();
+        FakeStreams& streams = *service;
+        streams.Add("E2E Player", "sink Test Sink 1");
+        replica.scene.appData.streams->Start(std::move(service));
+        replica.scene.appData.applicationsShown = {"sink Test Sink 1"};
+        replica.scene.ui.Settle();
+        EXPECT_TRUE(SettlesAt(replica.Height())) << program->Height() << " vs " << replica.Height();
+        program->MoveAway();
+        RunningProgram::Save(program->Screenshot(),
+                             OVIQUEL_ARTIFACT_DIR "/ui_application_rows.png");
+
+        const ImGuiID line =
+            HeadlessUi::Id(HeadlessUi::Id(replica.TableId(playbackWindow), "apps_sink Test Sink 1"),
+                           "sink Test Sink 1\nname:E2E Player");
+        const ImRect chooserRect =
+            replica.scene.ui.Locate(playbackWindow, HeadlessUi::Id(line, outputChoiceIcon.utf8));
+        replica.scene.ui.ClickItem(playbackWindow, HeadlessUi::Id(line, outputChoiceIcon.utf8));
+        replica.scene.ui.Frame();
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        ASSERT_EQ(g.OpenPopupStack.Size, 1);
+        const ImGuiWindow* popup = g.OpenPopupStack[0].Window;
+        const ImRect itemRect =
+            replica.scene.ui.Locate(popup->Name, HeadlessUi::Id(popup->ID, "###sink Test Sink 2"));
+        chooser = chooserRect;
+        item = itemRect;
+    }
+    const Image closed = program->Screenshot();
+    program->Click(chooser.GetCenter().x, chooser.GetCenter().y);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Difference(program->Screenshot(), item, closed, item.Min) > sameName;
+    })) << "the chooser did not open";
+    program->Click(item.GetCenter().x, item.GetCenter().y);
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string sink = RunCommand(
+            "pactl list sink-inputs | awk '/Sink: /{s=$2} /application.name = \"E2E "
+            "Player\"/{print s}'");
+        return !sink.empty() && RunCommand("pactl list short sinks | awk '$1==\"" + sink +
+                                           "\"{print $2}'") == "ovq_sink_2";
+    })) << RunCommand("pactl list short sink-inputs");
+
+    kill(player, SIGKILL);
+    waitpid(player, nullptr, 0);
+    ends.pid = -1;
+    fs::remove(tone);
+    // Gone from the server, gone from the window.
+    Replica without(sinks, sources);
+    EXPECT_TRUE(SettlesAt(without.Height())) << program->Height() << " vs " << without.Height();
+}
+
+// The hotkey moves the application whose window is in front: an X client
+// standing for the player's window, its _NET_WM_PID the player's.
+TEST_F(Interface, TheHotkeyMovesTheApplicationOfTheWindowInFront) {
+    NotificationServer notifications;
+    ASSERT_TRUE(notifications.ready);
+    const std::string tone =
+        fs::temp_directory_path() / ("oviquel-front-" + std::to_string(getpid()) + ".wav");
+    RunCommand("sox -n -r 48000 -c 2 -b 16 " + tone + " synth 30 sine 440 vol 0.5");
+    const pid_t player = fork();
+    if (player == 0) {
+        execlp("paplay", "paplay", "--device=ovq_sink_1",
+               "--property=application.name=Front Player", tone.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string front = RunCommand("xmessage -name ovqfront front >/dev/null 2>&1 & echo $!");
+    struct Ends {
+        std::vector<pid_t> pids;
+        ~Ends() {
+            for (pid_t pid : pids) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } ends{{player}};
+    const auto sinkOfPlayer = [] {
+        const std::string index = RunCommand(
+            "pactl list sink-inputs | awk '/Sink: /{s=$2} /application.name = \"Front "
+            "Player\"/{print s}'");
+        if (index.empty()) return std::string();
+        return RunCommand("pactl list short sinks | awk '$1==\"" + index + "\"{print $2}'");
+    };
+    ASSERT_TRUE(WaitUntil([&] { return sinkOfPlayer() == "ovq_sink_1"; }));
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = RunCommand("xdotool search --classname ovqfront 2>/dev/null | head -n 1");
+        return !window.empty();
+    }));
+    RunCommand("xprop -id " + window + " -f _NET_WM_PID 32c -set _NET_WM_PID " +
+               std::to_string(player));
+    RunCommand("timeout 10 xdotool windowactivate --sync " + window);
+
+    RunCommand("xdotool key ctrl+shift+F10");
+    EXPECT_TRUE(WaitUntil([&] { return sinkOfPlayer() == "ovq_sink_2"; })) << sinkOfPlayer();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const std::string& line : notifications.Notifications()) {
+            if (line.find("Playback|Front Player \xE2\x86\x92 Test Sink 2") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    })) << (notifications.Notifications().empty() ? "" : notifications.Notifications().back());
+    RunCommand("kill " + front);
+    fs::remove(tone);
 }
 
 }  // namespace

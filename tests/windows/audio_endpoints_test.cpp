@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/application_streams.h"
 #include "audio/audio_data.h"
 #include "audio/audio_notification_listener.h"
 #include "platform/win32/win32_system.h"
@@ -260,6 +261,19 @@ TEST_F(WineAudio, WhatWineLacksIsReportedAndReadsAsZero) {
     testing::internal::CaptureStdout();
     WriteVolume(*sink, 0.5f);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to set volume level: 80004001\n");
+}
+
+// Wine answers E_NOTIMPL for the session enumerator: start says so in one
+// line, and no application has a row.
+TEST_F(WineAudio, WithoutSessionsOneLineSaysSoAndNoApplicationRowShows) {
+    ApplicationStreams streams;
+    testing::internal::CaptureStdout();
+    StartApplicationStreams(streams);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The system cannot list the applications' sound (session enumerator: 80004001); "
+              "no application rows are shown.\n");
+    streams.RefreshIfStale();
+    EXPECT_TRUE(streams.All().empty());
 }
 
 }  // namespace

@@ -81,10 +81,12 @@ close_and_expect_clean_exit() {
 }
 
 # Every standard output line is an expected one: Wine's missing peak meter
-# once per endpoint.
+# once per endpoint, and its missing session enumerator once.
 expect_only_known_lines() {
   local unexpected
-  unexpected=$(grep -v -x -e 'Failed to get audio meter interface: 80004002' "$work/out" || true)
+  unexpected=$(grep -v -x -e 'Failed to get audio meter interface: 80004002' \
+    -e "The system cannot list the applications' sound (session enumerator: 80004001); no application rows are shown." \
+    "$work/out" || true)
   [ -z "$unexpected" ] || fail "unexpected output: $unexpected"
   if grep -q -e 'Glfw Error' -e '\[vulkan\] Error' "$work/err"; then fail "errors on stderr"; fi
 }

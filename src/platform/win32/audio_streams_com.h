@@ -1,0 +1,18 @@
+// The seam by which the Windows tests put a Core Audio double under the
+// stream service.
+#pragma once
+
+#include <memory>
+
+#include "platform/audio_streams.h"
+#include "platform/win32/win32_system.h"
+
+#include <audioclient.h>
+#include <audiopolicy.h>
+
+// The service over an enumerator that the caller made; it takes the caller's
+// reference. refusal is set to the one line to print when the system cannot
+// list sessions at all (then the service lists none). StartAudioStreams makes
+// the system's enumerator.
+std::unique_ptr<AudioStreams> AudioStreamsOver(IMMDeviceEnumerator* enumerator,
+                                               std::string* refusal);

@@ -1,0 +1,165 @@
+#include "ui/application_rows.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "audio/audio_data.h"
+#include "desktop/settings_file.h"
+#include "ui/icons.h"
+#include "ui/interface_scale.h"
+
+namespace {
+
+constexpr ImU32 trackColor = IM_COL32(120, 120, 120, 255);
+constexpr ImU32 levelColor = IM_COL32(200, 200, 255, 255);
+constexpr float trackThickness = 2.0f;
+constexpr float levelThickness = 3.0f;
+constexpr float meterInset = 3.0f;
+constexpr float mutedAlpha = 0.35f;
+constexpr float indent = 12.0f;
+constexpr const char* chooserPopup = "output choice";
+
+const ImVec4 applicationTextColor(0.85f, 0.85f, 0.85f, 1.0f);
+
+bool Shown(const ApplicationData& appData, const AudioDevice& device) {
+    return appData.applicationsShown.count(device.id) != 0;
+}
+
+void DrawMeter(float peak, float width) {
+    const float level = std::log10(peak * 9.0f + 1.0f);
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const ImVec2 cursor = ImGui::GetCursorScreenPos();
+    const float x0 = cursor.x + Scaled(meterInset);
+    const float y = cursor.y + ImGui::GetFontSize() * 0.5f + Scaled(2.0f);
+    const float length = width - 2.0f * Scaled(meterInset);
+    drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + length, y), ImGui::GetColorU32(trackColor),
+                      Scaled(trackThickness));
+    drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + level * length, y), ImGui::GetColorU32(levelColor),
+                      Scaled(levelThickness));
+}
+
+// The "N apps" line: a click opens or closes the rows below it.
+void DrawCountLine(ApplicationData& appData, const AudioDevice& device, size_t count) {
+    const bool shown = Shown(appData, device);
+    char label[64];
+    std::snprintf(label, sizeof(label), "%s %zu %s###apps", shown ? openIcon.utf8 : closedIcon.utf8,
+                  count, count == 1 ? "app" : "apps");
+    ImGui::TableNextRow(ImGuiTableRowFlags_None, 0.0f);
+    ImGui::TableNextColumn();
+    ImGui::Indent(Scaled(indent));
+    ImGui::PushStyleColor(ImGuiCol_Text, applicationTextColor);
+    // As tall as the other rows, so that rows scroll at one pitch.
+    if (ImGui::Selectable(label, false, ImGuiSelectableFlags_SpanAllColumns,
+                          ImVec2(0.0f, ImGui::GetFrameHeight()))) {
+        if (shown) {
+            appData.applicationsShown.erase(device.id);
+        } else {
+            appData.applicationsShown.insert(device.id);
+        }
+        MarkSettingsChanged(appData);
+    }
+    ImGui::PopStyleColor();
+    ImGui::Unindent(Scaled(indent));
+    ImGui::TableNextColumn();
+    ImGui::TableNextColumn();
+}
+
+// The name, and in a tooltip what each of its streams plays.
+void DrawName(const ApplicationGroup& group) {
+    ImGui::TextUnformatted(applicationIcon.utf8);
+    ImGui::SameLine();
+    ImGui::TextUnformatted(group.name.data(), group.name.data() + group.name.size());
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    for (const StreamListing& stream : group.streams) {
+        const std::string& text = stream.title.empty() ? group.name : stream.title;
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    }
+    ImGui::EndTooltip();
+}
+
+void DrawVolume(const ApplicationGroup& group, Flow flow) {
+    const bool muted = GroupMuted(group);
+    const char* glyph = flow == Flow::recording
+                            ? (muted ? microphoneMutedIcon.utf8 : microphoneIcon.utf8)
+                            : (muted ? speakerMutedIcon.utf8 : speakerIcon.utf8);
+    ImGui::AlignTextToFramePadding();
+    if (ImGui::SmallButton((std::string(glyph) + "###mute").c_str())) {
+        WriteGroupMute(group, !muted);
+    }
+    ImGui::SameLine();
+    const float width = ImGui::GetContentRegionAvail().x;
+    if (muted) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * mutedAlpha);
+    DrawMeter(GroupPeak(group), width);
+    const float level = GroupVolume(group);
+    float value = ShownVolume(level);
+    ImGui::SetNextItemWidth(width);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    ImGui::SliderFloat("###volume", &value, 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
+    ImGui::PopStyleColor();
+    // Only what the user moved is written: a level read back rounded, or a
+    // boost, is left alone.
+    if (ImGui::IsItemEdited()) WriteGroupVolume(group, value);
+    if (muted) ImGui::PopStyleVar();
+}
+
+// A button that opens the list of the flow's active endpoints, the current
+// one marked; choosing another moves the application there.
+void DrawOutputChooser(ApplicationData& appData, const ApplicationGroup& group, Flow flow) {
+    if (!appData.streams->CanMove()) return;
+    if (ImGui::SmallButton(outputChoiceIcon.utf8)) ImGui::OpenPopup(chooserPopup);
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip(
+            "%s", flow == Flow::playback ? "Play on another device" : "Record from another device");
+    }
+    if (!ImGui::BeginPopup(chooserPopup)) return;
+    const std::vector<AudioDevice>& devices = flow == Flow::playback
+                                                  ? appData.audioData->playbackDevices
+                                                  : appData.audioData->recordingDevices;
+    for (const AudioDevice& device : devices) {
+        if (device.state != EndpointState::active) continue;
+        const bool current = device.id == group.endpointId;
+        const std::string label =
+            std::string(current ? chosenIcon.utf8 : "  ") + " " + device.name + "###" + device.id;
+        if (ImGui::Selectable(label.c_str(), current) && !current) {
+            appData.streams->Move(group, device.id);
+        }
+    }
+    ImGui::EndPopup();
+}
+
+void DrawApplication(ApplicationData& appData, const ApplicationGroup& group, Flow flow) {
+    ImGui::PushID((group.endpointId + '\n' + group.key).c_str());
+    ImGui::PushStyleColor(ImGuiCol_Text, applicationTextColor);
+    ImGui::TableNextRow(ImGuiTableRowFlags_None, 0.0f);
+    ImGui::TableNextColumn();
+    ImGui::Indent(Scaled(2.0f * indent));
+    DrawName(group);
+    ImGui::Unindent(Scaled(2.0f * indent));
+    ImGui::TableNextColumn();
+    DrawVolume(group, flow);
+    ImGui::TableNextColumn();
+    DrawOutputChooser(appData, group, flow);
+    ImGui::PopStyleColor();
+    ImGui::PopID();
+}
+
+}  // namespace
+
+int ApplicationLineCount(const ApplicationData& appData, const AudioDevice& device) {
+    const size_t count = appData.streams->On(device.id).size();
+    if (count == 0) return 0;
+    return Shown(appData, device) ? 1 + static_cast<int>(count) : 1;
+}
+
+void DrawApplicationLine(ApplicationData& appData, const AudioDevice& device, Flow flow, int line) {
+    const std::vector<ApplicationGroup>& groups = appData.streams->On(device.id);
+    ImGui::PushID(("apps_" + device.id).c_str());
+    if (line == 0) {
+        DrawCountLine(appData, device, groups.size());
+    } else if (static_cast<size_t>(line) <= groups.size()) {
+        DrawApplication(appData, groups[static_cast<size_t>(line) - 1], flow);
+    }
+    ImGui::PopID();
+}

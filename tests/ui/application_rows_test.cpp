@@ -1,0 +1,136 @@
+// The application rows of a device window, over a stream service double that
+// the test fills and changes as a sound server would.
+#include "ui/application_rows.h"
+
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "audio_scene.h"
+#include "fake_streams.h"
+#include "headless_ui.h"
+#include "ui/device_window.h"
+#include "ui/icons.h"
+
+namespace {
+
+constexpr const char* window = "Playback";
+const std::string speakers = "{0.0.0.00000000}.{speakers}";
+const std::string headphones = "{0.0.0.00000000}.{headphones}";
+
+class ApplicationRows : public testing::Test {
+  protected:
+    void SetUp() override {
+        scene.Add(Flow::playback, speakers, "Speakers");
+        scene.Add(Flow::playback, headphones, "Headphones");
+        scene.Refresh();
+        auto service = std::make_unique<FakeStreams>();
+        streams = service.get();
+        first = streams->Add("Player", speakers);
+        second = streams->Add("Player", speakers);
+        streams->Add("Grüße", speakers);
+        streams->Add("Radio", headphones);
+        scene.appData.streams->Start(std::move(service));
+        ui.prepare = [this] {
+            scene.appData.streams->RefreshIfStale();
+            return false;
+        };
+        ui.Settle();
+    }
+
+    static ImGuiID LineId(const std::string& endpoint, const char* label) {
+        return HeadlessUi::Id(
+            HeadlessUi::Id(HeadlessUi::Id(window, {"DeviceTable"}), ("apps_" + endpoint).c_str()),
+            label);
+    }
+    void Open(const std::string& endpoint) {
+        ui.ClickItem(window, LineId(endpoint, "###apps"));
+        ui.Settle();
+    }
+
+    AudioScene scene;
+    FakeStreams* streams = nullptr;
+    std::shared_ptr<FakeStream> first, second;
+    HeadlessUi ui{[this] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+        ImGui::SetNextWindowSize(ImVec2(600, 0), ImGuiCond_Always);
+        DrawDeviceWindow(scene.appData, scene.audio.playbackDevices, window);
+    }};
+};
+
+TEST_F(ApplicationRows, AreClosedToOneCountLinePerEndpointAtFirst) {
+    const std::string text = HeadlessUi::DrawnText(window);
+    EXPECT_NE(text.find("2apps"), std::string::npos) << text;  // blanks draw nothing
+    EXPECT_NE(text.find("1app"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Player"), std::string::npos) << text;
+    EXPECT_EQ(HeadlessUi::TableRows(window), 1 + 2 + 2);
+}
+
+TEST_F(ApplicationRows, TheCountLineOpensThemFirstSeenFirstAndTheSettingsKeepIt) {
+    scene.appData.settingsChanged = false;
+    Open(speakers);
+    const std::string text = HeadlessUi::DrawnText(window);
+    ASSERT_NE(text.find("Player"), std::string::npos) << text;
+    ASSERT_NE(text.find("Grüße"), std::string::npos) << text;
+    EXPECT_LT(text.find("Player"), text.find("Grüße"));
+    EXPECT_EQ(text.find("Radio"), std::string::npos) << text;  // that endpoint's stays closed
+    EXPECT_EQ(HeadlessUi::TableRows(window), 1 + 2 + 2 + 2);
+    EXPECT_EQ(scene.appData.applicationsShown, std::set<std::string>{speakers});
+    EXPECT_TRUE(scene.appData.settingsChanged);
+
+    Open(speakers);
+    EXPECT_TRUE(scene.appData.applicationsShown.empty());
+    EXPECT_EQ(HeadlessUi::TableRows(window), 1 + 2 + 2);
+}
+
+TEST_F(ApplicationRows, FollowTheStreamsLiveAndKeepTheirPlaces) {
+    Open(speakers);
+    // The first of Player's streams goes, a new application comes: Player
+    // keeps its place, the newcomer goes last.
+    streams->Remove(streams->listed.front().id);
+    streams->Add("Alarm", speakers);
+    ui.Settle();
+    std::string text = HeadlessUi::DrawnText(window);
+    EXPECT_NE(text.find("3apps"), std::string::npos) << text;
+    EXPECT_LT(text.find("Player"), text.find("Grüße"));
+    EXPECT_LT(text.find("Grüße"), text.find("Alarm"));
+
+    // Every stream gone: no line at all, nothing stale.
+    while (!streams->listed.empty()) streams->Remove(streams->listed.front().id);
+    ui.Settle();
+    text = HeadlessUi::DrawnText(window);
+    EXPECT_EQ(text.find("app"), std::string::npos) << text;
+    EXPECT_EQ(HeadlessUi::TableRows(window), 1 + 2);
+}
+
+TEST_F(ApplicationRows, MuteActsOnEveryStreamOfTheApplication) {
+    Open(speakers);
+    const std::string mute = std::string(speakerIcon.utf8) + "###mute";
+    const ImGuiID id =
+        HeadlessUi::Id(LineId(speakers, (speakers + "\nname:Player").c_str()), mute.c_str());
+    ui.ClickItem(window, id);
+    EXPECT_TRUE(first->muted);
+    EXPECT_TRUE(second->muted);
+}
+
+TEST_F(ApplicationRows, TheChooserMovesTheApplicationsStreams) {
+    Open(speakers);
+    const ImGuiID chooser = HeadlessUi::Id(LineId(speakers, (speakers + "\nname:Player").c_str()),
+                                           outputChoiceIcon.utf8);
+    ui.ClickItem(window, chooser);
+    ui.Frame();
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    const ImGuiWindow* popup = g.OpenPopupStack[0].Window;
+    ASSERT_NE(popup, nullptr);
+    const std::string text = HeadlessUi::DrawnText(popup->Name);
+    EXPECT_NE(text.find(std::string(chosenIcon.utf8) + "Speakers"), std::string::npos) << text;
+    const ImGuiID target = HeadlessUi::Id(popup->ID, ("###" + headphones).c_str());
+    ui.ClickItem(popup->Name, target);
+    const std::vector<std::pair<std::string, std::string>> expected{{"stream 0", headphones},
+                                                                    {"stream 1", headphones}};
+    EXPECT_EQ(streams->moves, expected);
+}
+
+}  // namespace
