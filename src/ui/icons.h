@@ -26,7 +26,18 @@ inline constexpr Icon consoleIcon(0xEF82);
 inline constexpr Icon communicationsIcon(0xEFE9);
 inline constexpr Icon speakerMutedIcon(0xF29D);
 inline constexpr Icon speakerIcon(0xF2A1);
+// The kinds of device a row shows.
+inline constexpr Icon bluetoothIcon(0xEACB);
+inline constexpr Icon headsetIcon(0xEC0B);
+inline constexpr Icon networkIcon(0xEDCE);
+inline constexpr Icon headphonesIcon(0xEE04);
+inline constexpr Icon lineIcon(0xF018);
+inline constexpr Icon handsetIcon(0xF159);
+inline constexpr Icon digitalIcon(0xF161);
+inline constexpr Icon speakersIcon(0xF172);
+inline constexpr Icon displayIcon(0xF234);
 
-inline constexpr Icon interfaceIcons[] = {playbackIcon, microphoneIcon,     microphoneMutedIcon,
-                                          consoleIcon,  communicationsIcon, speakerMutedIcon,
-                                          speakerIcon};
+inline constexpr Icon interfaceIcons[] = {
+    playbackIcon,     microphoneIcon, microphoneMutedIcon, consoleIcon,  communicationsIcon,
+    speakerMutedIcon, speakerIcon,    bluetoothIcon,       headsetIcon,  networkIcon,
+    lineIcon,         handsetIcon,    digitalIcon,         speakersIcon, displayIcon};
