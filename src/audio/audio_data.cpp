@@ -64,6 +64,7 @@ std::optional<AudioDevice> RecordOf(EndpointListing& listing, const EndpointList
     record.name = listing.name ? std::move(*listing.name) : std::string("Unknown");
     record.state = listing.state;
     record.formFactor = listing.formFactor;
+    record.bluetooth = listing.bluetooth;
     auto holdsRole = [&](Role role) {
         const std::optional<std::string>& id = list.defaults[static_cast<int>(role)];
         return id && MatchesId(record, *id);

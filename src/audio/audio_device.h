@@ -16,6 +16,7 @@ class AudioDevice {
     std::string name;  // UTF-8
     uint32_t state = 0;
     FormFactor formFactor = FormFactor::unknown;
+    bool bluetooth = false;
     bool isDefaultConsole = false;
     bool isDefaultMultimedia = false;
     bool isDefaultCommunications = false;

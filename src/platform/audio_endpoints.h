@@ -35,7 +35,7 @@
 // Cannot: on Linux, a default per role (one default per direction serves
 // all three roles) and volume above 1.0 as a write (reads may be above 1.0,
 // a boost set elsewhere); on Windows, volume or mute notices (the loop
-// samples them) and the form factor (not read; always unknown).
+// samples them) and whether an endpoint is reached over Bluetooth.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,10 @@ struct EndpointState {
     static constexpr uint32_t unplugged = 0x8;
 };
 
+// What kind of device an endpoint is. Windows: the endpoint's form factor
+// (a failed read is unknown). Linux: the server's device.form_factor, else
+// its device.icon_name, else an HDMI profile; a recording endpoint that is
+// only "built in" is a microphone.
 enum class FormFactor {
     unknown,
     speakers,
@@ -111,6 +115,7 @@ struct EndpointListing {
     std::optional<std::string> name;  // none when no text name could be read
     uint32_t state = 0;               // 0 when it could not be read
     FormFactor formFactor = FormFactor::unknown;
+    bool bluetooth = false;                 // reached over Bluetooth (Linux only)
     std::vector<EndpointFailure> failures;  // in step order
 };
 

@@ -1,8 +1,8 @@
 // One device window: a table with a row per endpoint of one list. An active
-// endpoint shows its name, a mute toggle, its peak meter under a volume slider
-// (the wheel and Left/Right on the focused slider step it), and the two
-// buttons that make it the default; the current default's button gives way to
-// a coloured dot and an invisible placeholder, so the row keeps its layout.
+// endpoint shows the kind of device it is and its name, a mute toggle, its peak meter under a
+// volume slider (the wheel and Left/Right on the focused slider step it), and the two buttons that
+// make it the default; the current default's button gives way to a coloured dot and an invisible
+// placeholder, so the row keeps its layout.
 #include "ui/device_window.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "audio/audio_data.h"
 #include "audio/device_lock.h"
 #include "platform/volume_range.h"
+#include "ui/device_kind.h"
 #include "ui/fonts.h"
 #include "ui/application_rows.h"
 #include "ui/hotkeys_editor.h"
@@ -137,6 +138,20 @@ void DrawName(const std::string& name) {
     ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), min, max, max.x, max.x, begin, end,
                               nullptr);
     TooltipWhenHovered(begin, end);
+}
+
+// The kind's glyph, centred in a slot a text line wide so that the names of
+// all rows start in one column, with the kind in words as its tooltip.
+void DrawKind(const AudioDevice& device, Flow flow) {
+    const DeviceKindLook look = LookOfKind(device.formFactor, device.bluetooth, flow);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float slot = ImGui::GetFontSize();
+    ImGui::Dummy(ImVec2(slot, ImGui::GetTextLineHeight()));
+    const float glyph = ImGui::CalcTextSize(look.icon.utf8).x;
+    ImGui::GetWindowDrawList()->AddText(ImVec2(ImFloor(at.x + 0.5f * (slot - glyph)), at.y),
+                                        ImGui::GetColorU32(ImGuiCol_Text), look.icon.utf8);
+    TooltipWhenHovered(look.text.c_str());
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
 }
 
 // A boosted slider stands full; "+" on it says that it goes past full.
@@ -392,6 +407,7 @@ bool DrawRow(ApplicationData& appData, const AudioDevice& device, Flow flow) {
     ImGui::PushStyleColor(ImGuiCol_Text, active ? activeTextColor : inactiveTextColor);
     ImGui::TableNextRow(ImGuiTableRowFlags_None, 0.0f);
     ImGui::TableNextColumn();
+    DrawKind(device, flow);
     DrawName(ShownName(device));
     DrawCycleChoice(appData, key);
     ImGui::TableNextColumn();

@@ -32,7 +32,19 @@ inline constexpr Icon openIcon(0xEA4E);
 inline constexpr Icon outputChoiceIcon(0xEA62);
 inline constexpr Icon chosenIcon(0xEB7B);
 
-inline constexpr Icon interfaceIcons[] = {playbackIcon, microphoneIcon,     microphoneMutedIcon,
-                                          consoleIcon,  communicationsIcon, speakerMutedIcon,
-                                          speakerIcon,  applicationIcon,    closedIcon,
-                                          openIcon,     outputChoiceIcon,   chosenIcon};
+// The kinds of device a row shows.
+inline constexpr Icon bluetoothIcon(0xEACB);
+inline constexpr Icon headsetIcon(0xEC0B);
+inline constexpr Icon networkIcon(0xEDCE);
+inline constexpr Icon headphonesIcon(0xEE04);
+inline constexpr Icon lineIcon(0xF018);
+inline constexpr Icon handsetIcon(0xF159);
+inline constexpr Icon digitalIcon(0xF161);
+inline constexpr Icon speakersIcon(0xF172);
+inline constexpr Icon displayIcon(0xF234);
+
+inline constexpr Icon interfaceIcons[] = {
+    playbackIcon,     microphoneIcon, microphoneMutedIcon, consoleIcon,  communicationsIcon,
+    speakerMutedIcon, speakerIcon,    applicationIcon,     closedIcon,   openIcon,
+    outputChoiceIcon, chosenIcon,     bluetoothIcon,       headsetIcon,  networkIcon,
+    lineIcon,         handsetIcon,    digitalIcon,         speakersIcon, displayIcon};

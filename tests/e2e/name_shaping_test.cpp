@@ -49,8 +49,7 @@ struct NamedSink {
 struct Layout {
     InterfaceScene scene;
     explicit Layout(const std::vector<std::pair<std::string, std::string>>& extraSinks) {
-        for (const std::string& name : testSinks)
-            scene.Add(Flow::playback, "sink " + name, name);
+        for (const std::string& name : testSinks) scene.Add(Flow::playback, "sink " + name, name);
         // Named once listed: the names are UTF-8 already.
         for (const auto& extra : extraSinks) scene.Add(Flow::playback, "sink:" + extra.first, "");
         for (const std::string& name : testSources)
@@ -62,14 +61,17 @@ struct Layout {
         scene.ui.Settle();
     }
     float Height() const { return scene.drawData.height; }
-    // A playback row's name cell: the first column's width, the row's line.
+    // A playback row's name: the first column's width past the glyph of the
+    // row's kind, the row's line.
     ImRect NameCell(size_t row) {
         const ImGuiID table = HeadlessUi::Id(playbackWindow, {"DeviceTable"});
         const ImGuiID slider = HeadlessUi::Id(
             HeadlessUi::PointerId(table, scene.audio.playbackDevices[row].endpoint.get()), "");
         const ImRect line = scene.ui.Locate(playbackWindow, slider);
         const ImGuiTableColumn& column = ImGui::TableFindByID(table)->Columns[0];
-        return ImRect(column.WorkMinX, line.Min.y - 1, column.WorkMaxX, line.Max.y + 1);
+        const float name =
+            column.WorkMinX + ImGui::GetFontSize() + ImGui::GetStyle().ItemInnerSpacing.x;
+        return ImRect(name, line.Min.y - 1, column.WorkMaxX, line.Max.y + 1);
     }
     Image Frame() const {
         return Rasterise(*ImGui::GetDrawData(), 600, static_cast<int>(Height()));

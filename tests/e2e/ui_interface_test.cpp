@@ -66,7 +66,8 @@ struct Replica {
     }
     ImGuiID TableId(const char* window) const { return HeadlessUi::Id(window, {"DeviceTable"}); }
     ImGuiID SliderId(const char* window, size_t row) const {
-        const ImGuiID pushed = HeadlessUi::PointerId(TableId(window), List(window)[row].endpoint.get());
+        const ImGuiID pushed =
+            HeadlessUi::PointerId(TableId(window), List(window)[row].endpoint.get());
         return HeadlessUi::Id(pushed, "");
     }
     ImRect Slider(const char* window, size_t row) {
@@ -94,12 +95,23 @@ struct Replica {
         }
         return -1;
     }
-    // Where a row's name is drawn.
+    // Where a row's name is drawn, after the glyph of its kind.
     ImRect Name(const char* window, size_t row) {
+        const ImRect kind = Kind(window, row);
+        const float left = kind.Max.x + ImGui::GetStyle().ItemInnerSpacing.x;
+        const float width = ImGui::CalcTextSize(List(window)[row].name.c_str()).x;
+        return ImRect(kind.Min.x, kind.Min.y, left + width + 2, kind.Max.y);
+    }
+    // Where the glyph of a row's kind is drawn: a slot a text line wide.
+    ImRect Kind(const char* window, size_t row) {
         const ImRect line = Slider(window, row);
         const float left = ImGui::TableFindByID(TableId(window))->Columns[0].WorkMinX;
-        const float width = ImGui::CalcTextSize(List(window)[row].name.c_str()).x;
-        return ImRect(left, line.Min.y, left + width + 2, line.Max.y);
+        return ImRect(left, line.Min.y, left + ImGui::GetFontSize(), line.Max.y);
+    }
+    // The frame again, after a test changed the records in place.
+    void Redraw() {
+        scene.ui.Settle();
+        frame = Rasterise(*ImGui::GetDrawData(), 600, static_cast<int>(scene.drawData.height));
     }
 };
 
@@ -674,6 +686,40 @@ TEST_F(Interface, ANewSinkShowsByItselfAndManualRefreshKeepsIt) {
     program->MoveAway();
     match = MatchRows(ShotWithNamedRows(replica, {playbackWindow}), replica, playbackWindow);
     EXPECT_LT(RowOf(match, 3), match.size()) << "no row shows Test Sink 4 after the refresh";
+}
+
+// The kind comes from the server's properties: a sink made as headphones
+// shows the headphones glyph, where the test sinks, of no known kind, show
+// the speaker.
+TEST_F(Interface, ASinkMadeAsHeadphonesShowsTheHeadphonesGlyph) {
+    loadedModule = RunCommand(R"(pactl load-module module-null-sink sink_name=ovq_sink_4 )"
+                              R"("sink_properties=\"device.description='Test Headphones' )"
+                              R"(device.form_factor=headphone\"")");
+    ASSERT_FALSE(loadedModule.empty());
+    std::vector<std::string> withHeadphones = sinks;
+    withHeadphones.push_back("Test Headphones");
+    Replica replica(withHeadphones, sources);
+    replica.scene.audio.playbackDevices[3].formFactor = FormFactor::headphones;
+    replica.Redraw();
+    ASSERT_TRUE(SettlesAt(replica.Height())) << program->Height() << " vs " << replica.Height();
+    program->MoveAway();
+    const Image shot = ShotWithNamedRows(replica, {playbackWindow});
+    const std::vector<size_t> match = MatchRows(shot, replica, playbackWindow);
+    const size_t headphonesRow = RowOf(match, 3);
+    const size_t speakerRow = RowOf(match, 0);
+    ASSERT_LT(headphonesRow, match.size()) << "no row shows Test Headphones";
+    ASSERT_LT(speakerRow, match.size()) << "no row shows Test Sink 1";
+
+    const ImRect headphones = replica.Kind(playbackWindow, headphonesRow);
+    const ImRect speaker = replica.Kind(playbackWindow, speakerRow);
+    EXPECT_LT(Difference(shot, headphones, replica.frame, replica.Kind(playbackWindow, 3).Min),
+              sameName);
+    EXPECT_LT(Difference(shot, speaker, replica.frame, replica.Kind(playbackWindow, 0).Min),
+              sameName);
+    // The two glyphs differ as much as two names do, so the check tells them
+    // apart.
+    EXPECT_GT(Difference(shot, headphones, replica.frame, replica.Kind(playbackWindow, 0).Min),
+              sameName);
 }
 
 // Docked is kept across runs: the next start shows the window docked from the

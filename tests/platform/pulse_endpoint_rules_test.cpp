@@ -1,10 +1,11 @@
 // The sound server layer's own rules that no virtual device can show: ids,
-// the state of a device behind a port, which sides of a card whose profile is
-// off stand as disabled endpoints, and which socket a server would appear on.
+// the kind of device its properties make, the state of a device behind a port, which sides of a
+// card whose profile is off stand as disabled endpoints, and which socket a server would appear on.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/linux/pulse/device_kind.h"
 #include "platform/linux/pulse/endpoint_id.h"
 #include "platform/linux/pulse/endpoint_state.h"
 #include "platform/linux/pulse/socket_watch.h"
@@ -51,6 +52,73 @@ TEST(EndpointIdTest, RejectsForeignText) {
         EXPECT_FALSE(ParseEndpointId(text).has_value()) << text;
     }
 }
+
+// What real devices carry: ALSA cards (an icon name with a bus suffix and a
+// profile), Bluetooth ones (bus and icon), USB headsets and webcams (a form
+// factor), and virtual sinks (nothing).
+struct KindCase {
+    const char* formFactor;
+    const char* iconName;
+    const char* bus;
+    const char* profileName;
+    Flow flow;
+    FormFactor kind;
+    bool bluetooth;
+};
+
+class DeviceKindTest : public testing::TestWithParam<KindCase> {};
+
+TEST_P(DeviceKindTest, FollowsTheFirstPropertyThatNamesOne) {
+    const KindCase& c = GetParam();
+    const DeviceKind kind = DeviceKindOf({c.formFactor, c.iconName, c.bus, c.profileName}, c.flow);
+    EXPECT_EQ(kind.formFactor, c.kind);
+    EXPECT_EQ(kind.bluetooth, c.bluetooth);
+}
+
+constexpr Flow out = Flow::playback;
+constexpr Flow in = Flow::recording;
+INSTANTIATE_TEST_SUITE_P(
+    Properties, DeviceKindTest,
+    testing::Values(
+        KindCase{nullptr, nullptr, nullptr, nullptr, out, FormFactor::unknown, false},
+        KindCase{"headphone", nullptr, nullptr, nullptr, out, FormFactor::headphones, false},
+        KindCase{"speaker", nullptr, nullptr, nullptr, out, FormFactor::speakers, false},
+        KindCase{"internal", nullptr, nullptr, nullptr, out, FormFactor::speakers, false},
+        KindCase{"car", nullptr, nullptr, nullptr, out, FormFactor::speakers, false},
+        KindCase{"portable", nullptr, nullptr, nullptr, out, FormFactor::speakers, false},
+        KindCase{"computer", nullptr, nullptr, nullptr, out, FormFactor::speakers, false},
+        KindCase{"headset", nullptr, "usb", nullptr, in, FormFactor::headset, false},
+        KindCase{"hands-free", nullptr, nullptr, nullptr, out, FormFactor::headset, false},
+        KindCase{"handset", nullptr, nullptr, nullptr, out, FormFactor::handset, false},
+        KindCase{"microphone", nullptr, nullptr, nullptr, in, FormFactor::microphone, false},
+        KindCase{"webcam", "camera-web", "usb", nullptr, in, FormFactor::microphone, false},
+        KindCase{"tv", nullptr, nullptr, nullptr, out, FormFactor::hdmi, false},
+        KindCase{"hifi", nullptr, nullptr, nullptr, out, FormFactor::lineLevel, false},
+        // A built-in microphone is no speaker.
+        KindCase{"internal", nullptr, "pci", nullptr, in, FormFactor::microphone, false},
+        // The form factor wins over the icon; an unknown one gives way to it.
+        KindCase{"headphone", "audio-speakers", nullptr, nullptr, out, FormFactor::headphones,
+                 false},
+        KindCase{"something-new", "audio-headset", nullptr, nullptr, out, FormFactor::headset,
+                 false},
+        KindCase{nullptr, "audio-headphones-bluetooth", "bluetooth", nullptr, out,
+                 FormFactor::headphones, true},
+        KindCase{nullptr, "audio-headset-bluetooth", nullptr, "headset-head-unit", in,
+                 FormFactor::headset, true},
+        KindCase{nullptr, "audio-speakers", nullptr, nullptr, out, FormFactor::speakers, false},
+        KindCase{nullptr, "video-display", nullptr, nullptr, out, FormFactor::hdmi, false},
+        KindCase{nullptr, "audio-input-microphone-usb", nullptr, nullptr, in,
+                 FormFactor::microphone, false},
+        // "audio-card" says nothing; the profile or port may.
+        KindCase{nullptr, "audio-card-pci", "pci", "analog-stereo", out, FormFactor::unknown,
+                 false},
+        KindCase{nullptr, "audio-card-pci", "pci", "hdmi-stereo-extra1", out, FormFactor::hdmi,
+                 false},
+        KindCase{nullptr, "audio-card", nullptr, "hdmi-output-0", out, FormFactor::hdmi, false},
+        // A prefix counts only as a whole word.
+        KindCase{nullptr, "audio-headsetx", nullptr, nullptr, out, FormFactor::unknown, false},
+        KindCase{nullptr, nullptr, "bluetooth", "a2dp-sink", out, FormFactor::unknown, true},
+        KindCase{"", "", "", "", out, FormFactor::unknown, false}));
 
 // The state follows the active port's availability alone: a suspended or
 // idle device is as active as a running one.

@@ -437,4 +437,45 @@ TEST_F(PulseLayerTest, TheServiceHoldsItsListenerUntilItStopsListening) {
     EXPECT_EQ(other.use_count(), 1);
 }
 
+// The kind follows the properties the device was made with; the test sinks,
+// made with none, are of no known kind.
+TEST_F(PulseLayerTest, AnEndpointsKindIsWhatItsPropertiesSay) {
+    struct Made {
+        const char* name;
+        const char* properties;
+        FormFactor kind;
+        bool bluetooth;
+    };
+    const Made made[] = {
+        {"ovq_kind_headphones", "device.form_factor=headphone", FormFactor::headphones, false},
+        {"ovq_kind_headset", "device.icon_name=audio-headset-bluetooth device.bus=bluetooth",
+         FormFactor::headset, true},
+        {"ovq_kind_display", "device.profile.name=hdmi-stereo", FormFactor::hdmi, false},
+    };
+    for (const Made& m : made) {
+        ASSERT_FALSE(Load(std::string("module-null-sink sink_name=") + m.name +
+                          " 'sink_properties=\"" + m.properties + "\"'")
+                         .empty())
+            << m.name;
+        ASSERT_TRUE(listener->WaitFor(Notification::Kind::added, std::string("sink:") + m.name));
+    }
+    const EndpointList list = service->List(Flow::playback);
+    auto find = [&](const std::string& id) -> const EndpointListing* {
+        for (const EndpointListing& listing : list.endpoints) {
+            if (listing.id == id) return &listing;
+        }
+        return nullptr;
+    };
+    for (const Made& m : made) {
+        const EndpointListing* listing = find(std::string("sink:") + m.name);
+        ASSERT_NE(listing, nullptr) << m.name;
+        EXPECT_EQ(listing->formFactor, m.kind) << m.name;
+        EXPECT_EQ(listing->bluetooth, m.bluetooth) << m.name;
+    }
+    const EndpointListing* plain = find("sink:ovq_sink_1");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->formFactor, FormFactor::unknown);
+    EXPECT_FALSE(plain->bluetooth);
+}
+
 }  // namespace

@@ -247,7 +247,7 @@ TEST_F(DeviceWindow, LongNameEndsInAnEllipsisAndShowsWholeInATooltip) {
     EXPECT_TRUE(ending.ends_with("\xE2\x80\xA6") || ending.ends_with("...")) << ending;
 
     const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
-    ui.Hover(ImVec2(20, slider.GetCenter().y));
+    ui.Hover(ImVec2(60, slider.GetCenter().y));  // on the name, past its kind
     EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(name));
 }
 
@@ -259,7 +259,7 @@ TEST_F(DeviceWindow, AVeryLongNamesTooltipWrapsWithinTheWindow) {
     scene.Add(Flow::playback, speakers, name);
     Show();
     const ImRect slider = ui.Locate(window, SliderId(scene.audio.playbackDevices[0]));
-    ui.Hover(ImVec2(20, slider.GetCenter().y));
+    ui.Hover(ImVec2(60, slider.GetCenter().y));  // on the name, past its kind
 
     EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(name));
     const ImGuiWindow* tooltip = ImGui::FindWindowByName(tooltipWindow);
@@ -268,6 +268,67 @@ TEST_F(DeviceWindow, AVeryLongNamesTooltipWrapsWithinTheWindow) {
     EXPECT_LE(tooltip->Rect().Max.x, ImGui::GetIO().DisplaySize.x);
     EXPECT_GT(tooltip->Size.y, 3.0f * ImGui::GetTextLineHeight()) << "not wrapped";
 }
+
+struct KindCase {
+    const char* name;
+    Flow flow;
+    FormFactor kind;
+    bool bluetooth;
+    const char* glyph;  // of the icon font, in UTF-8
+    const char* tooltip;
+};
+
+class Kind : public DeviceWindow, public testing::WithParamInterface<KindCase> {};
+
+// The glyph stands before the name, in the name's cell, and says the kind in
+// its tooltip; a device of no known kind shows its flow's speaker or
+// microphone.
+TEST_P(Kind, ShowsItsGlyphBeforeTheNameAndSaysItInATooltip) {
+    const KindCase& c = GetParam();
+    scene.Add(c.flow, c.flow == Flow::playback ? speakers : microphone, "Device");
+    scene.Refresh();
+    list = c.flow == Flow::playback ? &scene.audio.playbackDevices : &scene.audio.recordingDevices;
+    ASSERT_EQ(list->size(), 1u);
+    AudioDevice& record = list->front();
+    record.formFactor = c.kind;
+    record.bluetooth = c.bluetooth;
+    ui.Settle();
+
+    const std::string drawn = HeadlessUi::DrawnText(window);
+    EXPECT_NE(drawn.find(std::string(c.glyph) + "Device"), std::string::npos) << drawn;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImRect slider = ui.Locate(window, SliderId(record));
+    ui.Hover(ImVec2(style.WindowPadding.x + style.CellPadding.x + 0.5f * ImGui::GetFontSize(),
+                    slider.GetCenter().y));
+    EXPECT_EQ(HeadlessUi::DrawnText(tooltipWindow), WithoutBlanks(c.tooltip));
+}
+
+constexpr Flow out = Flow::playback;
+constexpr Flow in = Flow::recording;
+INSTANTIATE_TEST_SUITE_P(
+    , Kind,
+    testing::Values(
+        KindCase{"Speakers", out, FormFactor::speakers, false, "\xEF\x85\xB2", "Speakers"},
+        KindCase{"Headphones", out, FormFactor::headphones, false, "\xEE\xB8\x84", "Headphones"},
+        KindCase{"Headset", in, FormFactor::headset, false, "\xEE\xB0\x8B", "Headset"},
+        KindCase{"Handset", out, FormFactor::handset, false, "\xEF\x85\x99", "Handset"},
+        KindCase{"Microphone", in, FormFactor::microphone, false, "\xEE\xBD\x8F", "Microphone"},
+        KindCase{"LineOut", out, FormFactor::lineLevel, false, "\xEF\x80\x98", "Line out"},
+        KindCase{"LineIn", in, FormFactor::lineLevel, false, "\xEF\x80\x98", "Line in"},
+        KindCase{"Digital", out, FormFactor::digital, false, "\xEF\x85\xA1", "Digital (S/PDIF)"},
+        KindCase{"Display", out, FormFactor::hdmi, false, "\xEF\x88\xB4", "HDMI or display"},
+        KindCase{"Network", out, FormFactor::network, false, "\xEE\xB7\x8E", "Network device"},
+        KindCase{"UnknownPlayback", out, FormFactor::unknown, false, "\xEF\x8A\xA1",
+                 "Playback device"},
+        KindCase{"UnknownRecording", in, FormFactor::unknown, false, "\xEE\xBD\x8F",
+                 "Recording device"},
+        KindCase{"BluetoothHeadset", in, FormFactor::headset, true, "\xEE\xAB\x8B",
+                 "Bluetooth headset"},
+        KindCase{"BluetoothDisplay", out, FormFactor::hdmi, true, "\xEE\xAB\x8B",
+                 "Bluetooth HDMI or display"},
+        KindCase{"BluetoothUnknown", out, FormFactor::unknown, true, "\xEE\xAB\x8B",
+                 "Bluetooth device"}),
+    [](const testing::TestParamInfo<KindCase>& info) { return info.param.name; });
 
 struct TooltipCase {
     const char* name;

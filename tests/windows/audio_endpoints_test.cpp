@@ -115,6 +115,10 @@ TEST_P(VirtualEndpoint, IsListedOnceActiveInItsFlowsList) {
         EXPECT_EQ(device.id.rfind(c.flow == Flow::playback ? "{0.0.0." : "{0.0.1.", 0), 0u);
         EXPECT_NE(device.endpoint, nullptr);
         EXPECT_TRUE(HasVolume(device));
+        // Wine gives every endpoint its flow's form factor, whatever the
+        // sound server says of the device.
+        EXPECT_EQ(device.formFactor,
+                  c.flow == Flow::playback ? FormFactor::speakers : FormFactor::microphone);
     }
     EXPECT_EQ(records, 1) << c.name;
     EXPECT_EQ(Named(List(c.flow == Flow::playback ? Flow::recording : Flow::playback), c.name),

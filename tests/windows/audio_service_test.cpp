@@ -46,6 +46,9 @@ struct Calls {
     HRESULT item = S_OK, getId = S_OK, openStore = S_OK, getValue = S_OK, getState = S_OK,
             activateVolume = S_OK, activateMeter = S_OK;
     bool nameIsText = true;
+    // The form factor's read; by default the store has none.
+    HRESULT getFormFactor = E_NOTFOUND;
+    PROPVARIANT formFactor{};
 };
 
 struct Endpoint {
@@ -63,8 +66,13 @@ class Store : public Counted<IPropertyStore> {
     explicit Store(const Endpoint& of) : Counted("store"), endpoint(of) {}
     HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY, PROPVARIANT* value) override {
+    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override {
         if (FAILED(endpoint.calls.getValue)) return endpoint.calls.getValue;
+        if (IsEqualPropertyKey(key, PKEY_AudioEndpoint_FormFactor)) {
+            if (FAILED(endpoint.calls.getFormFactor)) return endpoint.calls.getFormFactor;
+            *value = endpoint.calls.formFactor;
+            return S_OK;
+        }
         if (endpoint.calls.nameIsText) {
             value->vt = VT_LPWSTR;
             value->pwszVal =
@@ -316,6 +324,49 @@ TEST_F(AudioServiceTest, ANameThatIsNotTextIsNoneAndNoFailure) {
     ASSERT_EQ(list.endpoints.size(), 1u);
     EXPECT_EQ(list.endpoints[0].name, std::nullopt);
     EXPECT_TRUE(list.endpoints[0].failures.empty());
+}
+
+// Read from the store that gave the name; a read that fails, or a value that
+// is no form factor, is an unknown kind and no failure of the listing.
+TEST_F(AudioServiceTest, TheKindIsTheEndpointsFormFactor) {
+    struct Case {
+        HRESULT read;
+        VARTYPE type;
+        ULONG value;
+        FormFactor kind;
+    };
+    const Case cases[] = {
+        {S_OK, VT_UI4, RemoteNetworkDevice, FormFactor::network},
+        {S_OK, VT_UI4, Speakers, FormFactor::speakers},
+        {S_OK, VT_UI4, LineLevel, FormFactor::lineLevel},
+        {S_OK, VT_UI4, Headphones, FormFactor::headphones},
+        {S_OK, VT_UI4, Microphone, FormFactor::microphone},
+        {S_OK, VT_UI4, Headset, FormFactor::headset},
+        {S_OK, VT_UI4, Handset, FormFactor::handset},
+        {S_OK, VT_UI4, UnknownDigitalPassthrough, FormFactor::digital},
+        {S_OK, VT_UI4, SPDIF, FormFactor::digital},
+        {S_OK, VT_UI4, DigitalAudioDisplayDevice, FormFactor::hdmi},
+        {S_OK, VT_UI4, UnknownFormFactor, FormFactor::unknown},
+        {S_OK, VT_UI4, 77, FormFactor::unknown},
+        {S_OK, VT_EMPTY, 0, FormFactor::unknown},
+        {S_OK, VT_I4, Headphones, FormFactor::unknown},
+        {E_NOTFOUND, VT_UI4, Headphones, FormFactor::unknown},
+        {E_ACCESSDENIED, VT_UI4, Headphones, FormFactor::unknown},
+    };
+    for (const Case& c : cases) {
+        Endpoint endpoint{L"{a}", L"A"};
+        endpoint.calls.getFormFactor = c.read;
+        endpoint.calls.formFactor.vt = c.type;
+        endpoint.calls.formFactor.ulVal = c.value;
+        enumerator->endpoints = {endpoint};
+        EndpointList list = service->List(Flow::playback);
+        ASSERT_EQ(list.endpoints.size(), 1u);
+        const EndpointListing& listing = list.endpoints[0];
+        EXPECT_EQ(listing.formFactor, c.kind) << c.value << " read " << std::hex << c.read;
+        EXPECT_EQ(listing.name, std::optional<std::string>("A"));
+        EXPECT_TRUE(listing.failures.empty());
+        EXPECT_FALSE(listing.bluetooth);
+    }
 }
 
 TEST_F(AudioServiceTest, DefaultsArePerRoleAndAMissingOneIsNone) {

@@ -14,7 +14,7 @@
 // added once a server comes. It fails with 88890010 only when the server refuses us. Cannot: a
 // default per role; while the server is away, the lists are empty and there are no defaults; a card
 // whose profile is off has no volume, mute or meter (88890004), nor has an endpoint that is gone;
-// no form factor beyond what the server's device.form_factor says; one listener per process, as
+// a kind of device beyond what the server's properties say; one listener per process, as
 // every service of the process shares the one connection.
 #include "platform/audio_endpoints.h"
 
@@ -86,6 +86,7 @@ class PulseEndpoints : public AudioEndpoints {
             listing.name = view.description;
             listing.state = view.state;
             listing.formFactor = view.formFactor;
+            listing.bluetooth = view.bluetooth;
             listing.handle = std::make_unique<PulseEndpoint>(server, std::move(endpoint));
             list.endpoints.push_back(std::move(listing));
         }

@@ -4,7 +4,8 @@
 // MMDevice enumerator (StartAudioEndpoints); the listing of a flow
 // (EnumAudioEndpoints with active | disabled, GetCount, the default of each
 // role through GetDefaultAudioEndpoint and GetId, then per endpoint Item,
-// GetId, OpenPropertyStore(STGM_READ), the friendly name, GetState and the
+// GetId, OpenPropertyStore(STGM_READ), the friendly name and the form
+// factor, GetState and the
 // activation of IAudioEndpointVolume and IAudioMeterInformation, in that
 // order, each failure kept with its step); the default switch through the
 // policy-configuration object, created, used once and released; per endpoint
@@ -12,7 +13,8 @@
 // event context; notices through an IMMNotificationClient registered with
 // RegisterEndpointNotificationCallback.
 // Maps to: COM calls on the calling thread; notices on COM's own threads.
-// Cannot: the form factor (not read); volume or mute notices. Wine has no
+// Cannot: volume or mute notices; whether an endpoint is reached over
+// Bluetooth. Wine has no
 // policy-configuration object (REGDB_E_CLASSNOTREG).
 #include "platform/win32/audio_endpoints_com.h"
 
@@ -75,6 +77,36 @@ class CoreAudioEndpoint : public EndpointHandle {
     IAudioMeterInformation* meter = nullptr;
 };
 
+}  // namespace
+
+FormFactor FormFactorOf(uint32_t endpointFormFactor) {
+    switch (endpointFormFactor) {
+        case RemoteNetworkDevice:
+            return FormFactor::network;
+        case Speakers:
+            return FormFactor::speakers;
+        case LineLevel:
+            return FormFactor::lineLevel;
+        case Headphones:
+            return FormFactor::headphones;
+        case Microphone:
+            return FormFactor::microphone;
+        case Headset:
+            return FormFactor::headset;
+        case Handset:
+            return FormFactor::handset;
+        case UnknownDigitalPassthrough:
+        case SPDIF:
+            return FormFactor::digital;
+        case DigitalAudioDisplayDevice:
+            return FormFactor::hdmi;
+        default:
+            return FormFactor::unknown;
+    }
+}
+
+namespace {
+
 // Keeps a failed step's code with the listing.
 void Keep(EndpointListing& listing, EndpointStep step, HRESULT result) {
     if (FAILED(result)) listing.failures.push_back({step, result});
@@ -92,6 +124,19 @@ std::optional<std::string> ReadFriendlyName(IPropertyStore* store, EndpointListi
     return name;
 }
 
+// The form factor when it reads as one; unknown otherwise, and a failed read
+// is no failure of the listing: the kind only chooses an icon.
+FormFactor ReadFormFactor(IPropertyStore* store) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    FormFactor formFactor = FormFactor::unknown;
+    if (SUCCEEDED(store->GetValue(PKEY_AudioEndpoint_FormFactor, &value)) && value.vt == VT_UI4) {
+        formFactor = FormFactorOf(value.ulVal);
+    }
+    PropVariantClear(&value);
+    return formFactor;
+}
+
 void ReadEndpoint(IMMDeviceCollection* collection, UINT index, EndpointListing& listing) {
     listing.index = index;
     IMMDevice* device = nullptr;
@@ -107,7 +152,10 @@ void ReadEndpoint(IMMDeviceCollection* collection, UINT index, EndpointListing& 
     IPropertyStore* store = nullptr;
     Keep(listing, EndpointStep::properties, device->OpenPropertyStore(STGM_READ, &store));
     // Without a store there is no name to read; that failure is already kept.
-    if (store != nullptr) listing.name = ReadFriendlyName(store, listing);
+    if (store != nullptr) {
+        listing.name = ReadFriendlyName(store, listing);
+        listing.formFactor = ReadFormFactor(store);
+    }
 
     DWORD state = 0;
     const HRESULT stateRead = device->GetState(&state);

@@ -12,6 +12,10 @@
 std::string Utf8FromWide(LPCWSTR text);
 std::wstring WideFromUtf8(const std::string& text);
 
+// The kind an EndpointFormFactor value stands for; unknown for
+// UnknownFormFactor and for any value beyond the enum.
+FormFactor FormFactorOf(uint32_t endpointFormFactor);
+
 // The service over an enumerator that the caller made; it takes the caller's
 // reference. StartAudioEndpoints makes the system's.
 std::unique_ptr<AudioEndpoints> AudioEndpointsOver(IMMDeviceEnumerator* enumerator);

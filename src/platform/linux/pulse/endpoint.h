@@ -29,6 +29,7 @@ struct Endpoint {
     uint32_t state = 0;
     std::string description;  // UTF-8
     FormFactor formFactor = FormFactor::unknown;
+    bool bluetooth = false;
     uint32_t index = PA_INVALID_INDEX;  // the server's index while present
     std::string peakSource;             // what the peak stream records: the monitor, or the source
     pa_cvolume volume{};

@@ -13,6 +13,7 @@
 #include <pulse/proplist.h>
 #include <pulse/timeval.h>
 
+#include "platform/linux/pulse/device_kind.h"
 #include "platform/linux/pulse/endpoint_state.h"
 #include "platform/linux/pulse/loop_lock.h"
 #include "platform/volume_range.h"
@@ -57,19 +58,13 @@ std::string Description(const char* description, const char* name) {
     return description != nullptr && *description != '\0' ? description : name;
 }
 
-// What the server's device.form_factor says, where it says anything we know.
-FormFactor FormFactorOf(const pa_proplist* properties) {
-    const char* text = pa_proplist_gets(properties, PA_PROP_DEVICE_FORM_FACTOR);
-    if (text == nullptr) return FormFactor::unknown;
-    const std::string value = text;
-    if (value == "speaker" || value == "internal") return FormFactor::speakers;
-    if (value == "headphone") return FormFactor::headphones;
-    if (value == "headset") return FormFactor::headset;
-    if (value == "handset") return FormFactor::handset;
-    if (value == "microphone" || value == "webcam") return FormFactor::microphone;
-    if (value == "hifi") return FormFactor::lineLevel;
-    if (value == "tv") return FormFactor::hdmi;
-    return FormFactor::unknown;
+template <class DeviceInfo>  // pa_sink_info or pa_source_info
+void SetKind(Endpoint& endpoint, const DeviceInfo& info) {
+    const char* port = info.active_port != nullptr ? info.active_port->name : nullptr;
+    const DeviceKind kind =
+        DeviceKindOf(DeviceKindPropertiesOf(info.proplist, port), endpoint.flow);
+    endpoint.formFactor = kind.formFactor;
+    endpoint.bluetooth = kind.bluetooth;
 }
 
 int FlowIndex(Flow flow) {
@@ -438,7 +433,7 @@ void PulseServer::UpdateSink(const pa_sink_info& info) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         Endpoint& endpoint = EndpointFor(EndpointKind::sink, info.name);
-        endpoint.formFactor = FormFactorOf(info.proplist);
+        SetKind(endpoint, info);
         Upsert(endpoint, info.index, Description(info.description, info.name),
                EndpointStateOf(info), &info.volume, info.mute != 0,
                info.monitor_source_name != nullptr ? info.monitor_source_name : "", events);
@@ -455,7 +450,7 @@ void PulseServer::UpdateSource(const pa_source_info& info) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         Endpoint& endpoint = EndpointFor(EndpointKind::source, info.name);
-        endpoint.formFactor = FormFactorOf(info.proplist);
+        SetKind(endpoint, info);
         Upsert(endpoint, info.index, Description(info.description, info.name),
                EndpointStateOf(info), &info.volume, info.mute != 0, info.name, events);
         sourcesByIndex[info.index] = &endpoint;
@@ -664,6 +659,7 @@ EndpointView PulseServer::View(const Endpoint& endpoint) {
     view.state = endpoint.present ? endpoint.state : EndpointState::notPresent;
     view.description = endpoint.description;
     view.formFactor = endpoint.formFactor;
+    view.bluetooth = endpoint.bluetooth;
     view.channels = endpoint.volume.channels;
     return view;
 }
@@ -755,7 +751,8 @@ void PulseServer::SwitchOperationDone(uint64_t ticket, bool done) {
 }
 
 AudioResult PulseServer::SetVolume(Endpoint& endpoint, float level) {
-    if (!(level >= 0.0f && level <= VolumeCeiling())) return audio_codes::invalidArgument;  // NaN too
+    if (!(level >= 0.0f && level <= VolumeCeiling()))
+        return audio_codes::invalidArgument;  // NaN too
     if (!endpoint.readable.load(std::memory_order_acquire)) return audio_codes::deviceInvalidated;
     LoopLock loopLock(loop);
     if (!ContextReady()) return audio_codes::serviceNotRunning;

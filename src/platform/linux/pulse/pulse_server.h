@@ -48,6 +48,7 @@ struct EndpointView {
     uint32_t state = EndpointState::notPresent;
     std::string description;
     FormFactor formFactor = FormFactor::unknown;
+    bool bluetooth = false;
     unsigned channels = 0;
 };
 
