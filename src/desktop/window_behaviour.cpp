@@ -19,6 +19,9 @@ namespace {
 
 // Hidden by PutWindowAway, where the window manager may not have iconified it.
 bool hiddenUnasked = false;
+// Shown again after PutWindowAway and not focused since: the focus it lost
+// when it was hidden may reach us only now, and is no reason to hide it.
+bool focusOutStale = false;
 
 // A hidden window comes back only through the tray icon. Without a tray host
 // to show it, a docked window therefore keeps its taskbar button and
@@ -112,6 +115,7 @@ void PutWindowAway(GLFWwindow* window, const ApplicationData& appData) {
 void FollowShownAgain(GLFWwindow* window) {
     if (!hiddenUnasked || glfwGetWindowAttrib(window, GLFW_VISIBLE) != GLFW_TRUE) return;
     hiddenUnasked = false;
+    focusOutStale = true;
     if (glfwGetWindowAttrib(window, GLFW_ICONIFIED) != GLFW_TRUE) windowIconified = false;
 }
 
@@ -125,9 +129,12 @@ void OnWindowIconify(GLFWwindow* window, int iconified) {
 void OnWindowFocus(GLFWwindow* window, int focused) {
     const WindowCallbacks& callbacks = CallbacksOf(window);
     if (callbacks.previousFocus != nullptr) callbacks.previousFocus(window, focused);
+    if (focused == GLFW_TRUE) {
+        focusOutStale = false;
+        return;
+    }
     // A window put away already has nothing more to do.
-    if (focused == GLFW_FALSE && callbacks.appData->docked && !suppressFocusHide &&
-        !windowIconified) {
+    if (callbacks.appData->docked && !suppressFocusHide && !windowIconified && !focusOutStale) {
         glfwIconifyWindow(window);
     }
 }
