@@ -113,7 +113,7 @@ void PulseServer::OnPeakTimer(pa_mainloop_api*, pa_time_event*, const struct tim
 void PulseServer::OpenPeakStream(Endpoint& endpoint) {
     if (endpoint.peakSource.empty()) return;
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, peakRate, 1};
-    pa_stream* stream = pa_stream_new(context, "Peak meter", &format, nullptr);
+    pa_stream* stream = pa_stream_new(serverLink.Context(), "Peak meter", &format, nullptr);
     if (stream == nullptr) return;
     pa_stream_set_read_callback(stream, OnPeakData, &endpoint);
     pa_stream_set_state_callback(stream, OnPeakStreamState, this);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include <pulse/error.h>
 #include <pulse/mainloop-api.h>
@@ -92,7 +91,16 @@ std::shared_ptr<PulseServer> PulseServer::Acquire(AudioResult* result) {
 }
 
 PulseServer::PulseServer()
-    : loop(pa_threaded_mainloop_new()), api(pa_threaded_mainloop_get_api(loop)) {
+    : loop(pa_threaded_mainloop_new()),
+      api(pa_threaded_mainloop_get_api(loop)),
+      serverLink(
+          api, {firstRetryMs, longestRetryMs, unreadableRetryMs},
+          static_cast<pa_subscription_mask_t>(
+              PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_CARD |
+              PA_SUBSCRIPTION_MASK_SERVER),
+          OnSubscription, this,
+          {[this] { syncPending = 0; }, [this](pa_context* c) { FillLists(c); },
+           [this](int error) { return LoseConnection(error); }, [this] { return RetryWanted(); }}) {
     pa_threaded_mainloop_set_name(loop, "sound-server");
 }
 
@@ -107,21 +115,12 @@ PulseServer::~PulseServer() {
             pa_stream_unref(endpoint->peakStream);
             endpoint->peakStream = nullptr;
         }
-        if (context != nullptr) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-            context = nullptr;
-        }
-        socketWatch.reset();
+        serverLink.Close();
         for (auto& [ticket, pending] : switches) {
             if (pending.timer != nullptr) api->time_free(pending.timer);
         }
         switches.clear();
-        if (retryTimer != nullptr) api->time_free(retryTimer);
         if (peakTimer != nullptr) api->time_free(peakTimer);
-        Reap();
     }
     pa_threaded_mainloop_stop(loop);
     pa_threaded_mainloop_free(loop);
@@ -134,12 +133,7 @@ AudioResult PulseServer::Start() {
     if (pa_threaded_mainloop_start(loop) < 0) return audio_codes::serviceNotRunning;
     {
         LoopLock lock(loop);
-        socketWatch = std::make_unique<SocketWatch>(
-            api,
-            ServerSocketPath(std::getenv("PULSE_SERVER"), std::getenv("PULSE_RUNTIME_PATH"),
-                             std::getenv("XDG_RUNTIME_DIR")),
-            OnSocketAppeared, this);
-        Connect();
+        serverLink.Start();
     }
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -155,7 +149,10 @@ AudioResult PulseServer::Start() {
         }
         link = Link::lost;
         // A connect still under way retries by itself should it fail.
-        if (context == nullptr) ScheduleReconnect();
+        if (serverLink.Context() == nullptr) {
+            serverLink.ScheduleRetry(unreadable ? ServerLink::Retry::slowly
+                                                : ServerLink::Retry::soon);
+        }
         if (unreadable) return 0;  // its own line has said why
     }
     std::printf("Waiting for a sound server: the lists fill once PulseAudio or PipeWire runs.\n");
@@ -164,7 +161,7 @@ AudioResult PulseServer::Start() {
 }
 
 bool PulseServer::ContextReady() const {
-    return context != nullptr && pa_context_get_state(context) == PA_CONTEXT_READY;
+    return serverLink.Ready();
 }
 
 bool PulseServer::Connected() {
@@ -174,50 +171,12 @@ bool PulseServer::Connected() {
 
 // ---- Connection (main loop) ---------------------------------------------------
 
-void PulseServer::Connect() {
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Oviquel");
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "oviquel");
-    context = pa_context_new_with_proplist(api, nullptr, properties);
-    pa_proplist_free(properties);
-    if (context == nullptr) {
-        LoseConnection();
-        return;
-    }
-    syncPending = 0;
-    pa_context_set_state_callback(context, OnContextState, this);
-    // Never start a server ourselves: no server means no devices.
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        LoseConnection();
-    }
-}
-
-void PulseServer::OnContextState(pa_context* context, void* userdata) {
-    auto* self = static_cast<PulseServer*>(userdata);
-    switch (pa_context_get_state(context)) {
-        case PA_CONTEXT_READY: {
-            pa_context_set_subscribe_callback(context, OnSubscription, self);
-            Forget(
-                pa_context_subscribe(context,
-                                     static_cast<pa_subscription_mask_t>(
-                                         PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
-                                         PA_SUBSCRIPTION_MASK_CARD | PA_SUBSCRIPTION_MASK_SERVER),
-                                     nullptr, nullptr));
-            // Subscribed first, so nothing that changes while the lists come in is missed.
-            self->syncPending = 4;
-            Forget(pa_context_get_card_info_list(context, OnCardList, self));
-            Forget(pa_context_get_sink_info_list(context, OnSinkList, self));
-            Forget(pa_context_get_source_info_list(context, OnSourceList, self));
-            Forget(pa_context_get_server_info(context, OnServerInfoSync, self));
-            break;
-        }
-        case PA_CONTEXT_FAILED:
-        case PA_CONTEXT_TERMINATED:
-            self->LoseConnection();
-            break;
-        default:
-            break;
-    }
+void PulseServer::FillLists(pa_context* context) {
+    syncPending = 4;
+    Forget(pa_context_get_card_info_list(context, OnCardList, this));
+    Forget(pa_context_get_sink_info_list(context, OnSinkList, this));
+    Forget(pa_context_get_source_info_list(context, OnSourceList, this));
+    Forget(pa_context_get_server_info(context, OnServerInfoSync, this));
 }
 
 // The changes seen while the lists came in go out together, once the mirror
@@ -229,7 +188,7 @@ void PulseServer::SyncDone() {
         link = Link::ready;
     }
     linkChanged.notify_all();
-    retryDelayMs = 0;
+    serverLink.ResetDelay();
     unreadable = false;
     unreadableTold = false;
     notifications.Post(std::move(heldEvents));
@@ -238,20 +197,13 @@ void PulseServer::SyncDone() {
 }
 
 // Idempotent: a failing connect may report the failure twice.
-void PulseServer::LoseConnection() {
+ServerLink::Retry PulseServer::LoseConnection(int error) {
     const bool whileListing = syncPending > 0;
     // What the lost connection's lists brought is taken back by the removals below.
     syncPending = 0;
     heldEvents.clear();
-    if (context != nullptr) {
-        const int error = pa_context_errno(context);
-        if (firstError == PA_OK) firstError = error;
-        if (whileListing) ListsUnreadable(error);
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context, nullptr, nullptr);
-        ReapLater(context);
-        context = nullptr;
-    }
+    if (firstError == PA_OK) firstError = error;
+    if (whileListing) ListsUnreadable(error);
     Events events;
     bool firstConnect = false;
     {
@@ -269,7 +221,14 @@ void PulseServer::LoseConnection() {
     linkChanged.notify_all();
     Publish(events);
     // A server that never answered is not waited for: the caller gets an error.
-    if (!firstConnect) ScheduleReconnect();
+    if (firstConnect) return ServerLink::Retry::never;
+    return unreadable ? ServerLink::Retry::slowly : ServerLink::Retry::soon;
+}
+
+// A failed start: nobody waits for a server.
+bool PulseServer::RetryWanted() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return link == Link::lost;
 }
 
 // Connected, and lost while the lists came in: told once, with the server's
@@ -283,71 +242,6 @@ void PulseServer::ListsUnreadable(int error) {
         "again every %d seconds.\n",
         pa_strerror(error), unreadableRetryMs / 1000);
     std::fflush(stdout);
-}
-
-void PulseServer::ScheduleReconnect() {
-    retryDelayMs = unreadable          ? unreadableRetryMs
-                   : retryDelayMs == 0 ? firstRetryMs
-                                       : std::min(retryDelayMs * 2, longestRetryMs);
-    struct timeval when;
-    pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(retryDelayMs) * PA_USEC_PER_MSEC);
-    if (retryTimer == nullptr) {
-        retryTimer = api->time_new(api, &when, OnRetry, this);
-    } else {
-        api->time_restart(retryTimer, &when);
-    }
-}
-
-void PulseServer::OnRetry(pa_mainloop_api* api, pa_time_event*, const struct timeval*,
-                          void* userdata) {
-    auto* self = static_cast<PulseServer*>(userdata);
-    api->time_restart(self->retryTimer, nullptr);  // disarmed until needed again
-    self->Reap();
-    if (self->context == nullptr) self->Connect();
-}
-
-// A server's socket has just appeared: it is tried now, not at the next
-// timed try. Nothing to do while connected or while a try is under way.
-void PulseServer::OnSocketAppeared(void* userdata) {
-    auto* self = static_cast<PulseServer*>(userdata);
-    if (self->context != nullptr) return;
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        if (self->link != Link::lost) return;  // a failed start: nobody waits
-    }
-    self->retryDelayMs = 0;
-    self->Reap();
-    self->Connect();
-}
-
-// Contexts and streams are released outside their own callbacks.
-void PulseServer::ReapLater(pa_context* dead) {
-    deadContexts.push_back(dead);
-    if (!reapScheduled) {
-        reapScheduled = true;
-        pa_mainloop_api_once(api, OnReap, this);
-    }
-}
-
-void PulseServer::ReapLater(pa_stream* dead) {
-    deadStreams.push_back(dead);
-    if (!reapScheduled) {
-        reapScheduled = true;
-        pa_mainloop_api_once(api, OnReap, this);
-    }
-}
-
-void PulseServer::OnReap(pa_mainloop_api*, void* userdata) {
-    auto* self = static_cast<PulseServer*>(userdata);
-    self->reapScheduled = false;
-    self->Reap();
-}
-
-void PulseServer::Reap() {
-    for (pa_stream* stream : deadStreams) pa_stream_unref(stream);
-    deadStreams.clear();
-    for (pa_context* dead : deadContexts) pa_context_unref(dead);
-    deadContexts.clear();
 }
 
 // ---- The mirror (main loop) -----------------------------------------------------
@@ -675,6 +569,7 @@ AudioResult PulseServer::SetDefault(const std::string& id, uint64_t ticket) {
     }
     LoopLock lock(loop);
     if (!ContextReady()) return audio_codes::serviceNotRunning;
+    pa_context* const context = serverLink.Context();
     PendingSwitch& pending = switches[ticket];
     pending.timerCall = std::make_unique<SwitchCall>(SwitchCall{this, ticket});
     struct timeval when;
@@ -756,6 +651,7 @@ AudioResult PulseServer::SetVolume(Endpoint& endpoint, float level) {
     if (!endpoint.readable.load(std::memory_order_acquire)) return audio_codes::deviceInvalidated;
     LoopLock loopLock(loop);
     if (!ContextReady()) return audio_codes::serviceNotRunning;
+    pa_context* const context = serverLink.Context();
     pa_cvolume volume;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -788,6 +684,7 @@ AudioResult PulseServer::SetMute(Endpoint& endpoint, bool muted) {
     if (!endpoint.readable.load(std::memory_order_acquire)) return audio_codes::deviceInvalidated;
     LoopLock loopLock(loop);
     if (!ContextReady()) return audio_codes::serviceNotRunning;
+    pa_context* const context = serverLink.Context();
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!endpoint.present) return audio_codes::deviceInvalidated;

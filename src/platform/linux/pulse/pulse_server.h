@@ -41,7 +41,7 @@
 #include "platform/linux/pulse/audio_codes.h"
 #include "platform/linux/pulse/endpoint.h"
 #include "platform/linux/pulse/notification_dispatcher.h"
-#include "platform/linux/pulse/socket_watch.h"
+#include "platform/linux/pulse/server_link.h"
 
 // What the service shows of an endpoint at the moment it asks.
 struct EndpointView {
@@ -96,21 +96,14 @@ class PulseServer {
     bool ContextReady() const;
 
     // Connection (main loop thread, or any thread holding the loop's lock).
-    void Connect();
-    void LoseConnection();
-    void ScheduleReconnect();
+    void FillLists(pa_context* context);
+    ServerLink::Retry LoseConnection(int error);
+    bool RetryWanted();
     void ListsUnreadable(int error);
     void SyncDone();
-    void ReapLater(pa_context* context);
-    void ReapLater(pa_stream* stream);
-    void Reap();
-    static void OnContextState(pa_context* context, void* self);
+    void ReapLater(pa_stream* stream) { serverLink.ReapLater(stream); }
     static void OnSubscription(pa_context* context, pa_subscription_event_type_t type,
                                uint32_t index, void* self);
-    static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
-                        void* self);
-    static void OnReap(pa_mainloop_api* api, void* self);
-    static void OnSocketAppeared(void* self);
 
     // The mirror (main loop thread; each takes the mirror's mutex).
     static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
@@ -178,19 +171,13 @@ class PulseServer {
     // Owned by the main loop; touched under its lock.
     pa_threaded_mainloop* loop = nullptr;
     pa_mainloop_api* api = nullptr;
-    pa_context* context = nullptr;
-    pa_time_event* retryTimer = nullptr;
-    std::unique_ptr<SocketWatch> socketWatch;
+    ServerLink serverLink;
     pa_time_event* peakTimer = nullptr;
-    int retryDelayMs = 0;
     int syncPending = 0;
     Events heldEvents;        // published by SyncDone
     int firstError = PA_OK;   // why the first connection failed
     bool unreadable = false;  // the last connection failed while its lists came in
     bool unreadableTold = false;
-    bool reapScheduled = false;
-    std::vector<pa_context*> deadContexts;
-    std::vector<pa_stream*> deadStreams;
     std::map<uint64_t, PendingSwitch> switches;
 
     // The mirror, guarded by mutex.

@@ -28,8 +28,6 @@ constexpr uint32_t peakRate = 30;
 constexpr int64_t idleCloseNs = 1'000'000'000;
 constexpr int64_t staleDataNs = 250'000'000;
 constexpr pa_usec_t checkPeriod = 500 * PA_USEC_PER_MSEC;
-// What the program's own connections call themselves (pulse_server.cpp too).
-constexpr const char* ownApplicationId = "oviquel";
 
 int FlowIndex(Flow flow) {
     return flow == Flow::playback ? 0 : 1;
@@ -86,7 +84,14 @@ StreamServer::StreamServer()
     : queue(std::make_shared<Queue>()),
       deliverer(Deliver, queue),
       loop(pa_threaded_mainloop_new()),
-      api(pa_threaded_mainloop_get_api(loop)) {
+      api(pa_threaded_mainloop_get_api(loop)),
+      serverLink(api, {retryMs, retryMs, retryMs},
+                 static_cast<pa_subscription_mask_t>(
+                     PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                     PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
+                 OnSubscription, this,
+                 {[this] { ++connection; }, [this](pa_context* c) { FillLists(c); },
+                  [this](int) { return LoseConnection(); }, [] { return true; }}) {
     pa_threaded_mainloop_set_name(loop, "sound-streams");
 }
 
@@ -101,17 +106,8 @@ StreamServer::~StreamServer() {
             pa_stream_unref(stream->peakStream);
             stream->peakStream = nullptr;
         }
-        if (context != nullptr) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-            context = nullptr;
-        }
-        socketWatch.reset();
-        if (retryTimer != nullptr) api->time_free(retryTimer);
+        serverLink.Close();
         if (peakTimer != nullptr) api->time_free(peakTimer);
-        Reap();
     }
     pa_threaded_mainloop_stop(loop);
     pa_threaded_mainloop_free(loop);
@@ -135,69 +131,23 @@ AudioResult StreamServer::Run() {
         return audio_codes::serviceNotRunning;
     }
     LoopLock lock(loop);
-    socketWatch = std::make_unique<SocketWatch>(
-        api,
-        ServerSocketPath(std::getenv("PULSE_SERVER"), std::getenv("PULSE_RUNTIME_PATH"),
-                         std::getenv("XDG_RUNTIME_DIR")),
-        OnSocketAppeared, this);
-    Connect();
+    serverLink.Start();
     return 0;
 }
 
 // ---- Connection (main loop) -------------------------------------------------
 
-void StreamServer::Connect() {
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Oviquel");
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, ownApplicationId);
-    context = pa_context_new_with_proplist(api, nullptr, properties);
-    pa_proplist_free(properties);
-    if (context == nullptr) {
-        ScheduleReconnect();
-        return;
-    }
-    ++connection;
-    pa_context_set_state_callback(context, OnContextState, this);
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        LoseConnection();
-    }
+// The server answers in order: the endpoints are known before the streams
+// that name them.
+void StreamServer::FillLists(pa_context* context) {
+    Forget(pa_context_get_sink_info_list(context, OnSinkInfo, this));
+    Forget(pa_context_get_source_info_list(context, OnSourceInfo, this));
+    Forget(pa_context_get_sink_input_info_list(context, OnSinkInputInfo, this));
+    Forget(pa_context_get_source_output_info_list(context, OnSourceOutputInfo, this));
+    ReconcilePeakStreams();
 }
 
-void StreamServer::OnContextState(pa_context* context, void* userdata) {
-    auto* self = static_cast<StreamServer*>(userdata);
-    switch (pa_context_get_state(context)) {
-        case PA_CONTEXT_READY:
-            pa_context_set_subscribe_callback(context, OnSubscription, self);
-            Forget(pa_context_subscribe(
-                context,
-                static_cast<pa_subscription_mask_t>(
-                    PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
-                    PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
-                nullptr, nullptr));
-            // The server answers in order: the endpoints are known before the
-            // streams that name them.
-            Forget(pa_context_get_sink_info_list(context, OnSinkInfo, self));
-            Forget(pa_context_get_source_info_list(context, OnSourceInfo, self));
-            Forget(pa_context_get_sink_input_info_list(context, OnSinkInputInfo, self));
-            Forget(pa_context_get_source_output_info_list(context, OnSourceOutputInfo, self));
-            self->ReconcilePeakStreams();
-            break;
-        case PA_CONTEXT_FAILED:
-        case PA_CONTEXT_TERMINATED:
-            self->LoseConnection();
-            break;
-        default:
-            break;
-    }
-}
-
-void StreamServer::LoseConnection() {
-    if (context != nullptr) {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context, nullptr, nullptr);
-        ReapLater(context);
-        context = nullptr;
-    }
+ServerLink::Retry StreamServer::LoseConnection() {
     Events events;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -214,61 +164,7 @@ void StreamServer::LoseConnection() {
         sources.clear();
     }
     Publish(std::move(events));
-    ScheduleReconnect();
-}
-
-void StreamServer::ScheduleReconnect() {
-    struct timeval when;
-    pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(retryMs) * PA_USEC_PER_MSEC);
-    if (retryTimer == nullptr) {
-        retryTimer = api->time_new(api, &when, OnRetry, this);
-    } else {
-        api->time_restart(retryTimer, &when);
-    }
-}
-
-void StreamServer::OnRetry(pa_mainloop_api* api, pa_time_event*, const struct timeval*,
-                           void* userdata) {
-    auto* self = static_cast<StreamServer*>(userdata);
-    api->time_restart(self->retryTimer, nullptr);
-    self->Reap();
-    if (self->context == nullptr) self->Connect();
-}
-
-void StreamServer::OnSocketAppeared(void* userdata) {
-    auto* self = static_cast<StreamServer*>(userdata);
-    if (self->context != nullptr) return;
-    self->Reap();
-    self->Connect();
-}
-
-void StreamServer::ReapLater(pa_context* dead) {
-    deadContexts.push_back(dead);
-    if (!reapScheduled) {
-        reapScheduled = true;
-        pa_mainloop_api_once(api, OnReap, this);
-    }
-}
-
-void StreamServer::ReapLater(pa_stream* dead) {
-    deadStreams.push_back(dead);
-    if (!reapScheduled) {
-        reapScheduled = true;
-        pa_mainloop_api_once(api, OnReap, this);
-    }
-}
-
-void StreamServer::OnReap(pa_mainloop_api*, void* userdata) {
-    auto* self = static_cast<StreamServer*>(userdata);
-    self->reapScheduled = false;
-    self->Reap();
-}
-
-void StreamServer::Reap() {
-    for (pa_stream* stream : deadStreams) pa_stream_unref(stream);
-    deadStreams.clear();
-    for (pa_context* dead : deadContexts) pa_context_unref(dead);
-    deadContexts.clear();
+    return ServerLink::Retry::soon;
 }
 
 // ---- The mirror (main loop) -------------------------------------------------
@@ -566,9 +462,8 @@ AudioResult StreamServer::Move(const std::string& streamId, const std::string& e
     const std::optional<EndpointName> target = ParseEndpointId(endpointId);
     if (!target) return audio_codes::invalidArgument;
     LoopLock loopLock(loop);
-    if (context == nullptr || pa_context_get_state(context) != PA_CONTEXT_READY) {
-        return audio_codes::serviceNotRunning;
-    }
+    if (!serverLink.Ready()) return audio_codes::serviceNotRunning;
+    pa_context* const context = serverLink.Context();
     uint32_t index = PA_INVALID_INDEX;
     Flow flow = Flow::playback;
     {
@@ -594,9 +489,8 @@ AudioResult StreamServer::SetVolume(PulseStream& stream, float level) {
     if (!(level >= 0.0f && level <= 1.0f)) return audio_codes::invalidArgument;
     if (!stream.readable.load(std::memory_order_acquire)) return audio_codes::deviceInvalidated;
     LoopLock loopLock(loop);
-    if (context == nullptr || pa_context_get_state(context) != PA_CONTEXT_READY) {
-        return audio_codes::serviceNotRunning;
-    }
+    if (!serverLink.Ready()) return audio_codes::serviceNotRunning;
+    pa_context* const context = serverLink.Context();
     pa_cvolume volume;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -624,9 +518,8 @@ AudioResult StreamServer::SetVolume(PulseStream& stream, float level) {
 AudioResult StreamServer::SetMute(PulseStream& stream, bool muted) {
     if (!stream.readable.load(std::memory_order_acquire)) return audio_codes::deviceInvalidated;
     LoopLock loopLock(loop);
-    if (context == nullptr || pa_context_get_state(context) != PA_CONTEXT_READY) {
-        return audio_codes::serviceNotRunning;
-    }
+    if (!serverLink.Ready()) return audio_codes::serviceNotRunning;
+    pa_context* const context = serverLink.Context();
     pa_operation* operation =
         stream.flow == Flow::playback
             ? pa_context_set_sink_input_mute(context, stream.index, muted, nullptr, nullptr)
@@ -654,7 +547,7 @@ float StreamServer::ReadPeak(PulseStream& stream) {
 
 void StreamServer::ReconcilePeakStreams() {
     const int64_t now = NowNs();
-    const bool ready = context != nullptr && pa_context_get_state(context) == PA_CONTEXT_READY;
+    const bool ready = serverLink.Ready();
     bool anyWanted = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -703,8 +596,8 @@ void StreamServer::OpenPeakStream(PulseStream& stream) {
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, peakRate, 1};
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, ownApplicationId);
-    pa_stream* peaks =
-        pa_stream_new_with_proplist(context, "Application meter", &format, nullptr, properties);
+    pa_stream* peaks = pa_stream_new_with_proplist(serverLink.Context(), "Application meter",
+                                                   &format, nullptr, properties);
     pa_proplist_free(properties);
     if (peaks == nullptr) return;
     // Only this stream's sound, as it reaches the sink.

@@ -38,7 +38,7 @@
 #include <pulse/thread-mainloop.h>
 
 #include "platform/audio_streams.h"
-#include "platform/linux/pulse/socket_watch.h"
+#include "platform/linux/pulse/server_link.h"
 
 struct PulseStream {
     // Fixed at creation.
@@ -111,19 +111,11 @@ class StreamServer {
     };
 
     AudioResult Run();
-    void Connect();
-    void LoseConnection();
-    void ScheduleReconnect();
-    void ReapLater(pa_context* context);
-    void ReapLater(pa_stream* stream);
-    static void OnReap(pa_mainloop_api* api, void* self);
-    void Reap();
-    static void OnContextState(pa_context* context, void* self);
+    void FillLists(pa_context* context);
+    ServerLink::Retry LoseConnection();
+    void ReapLater(pa_stream* stream) { serverLink.ReapLater(stream); }
     static void OnSubscription(pa_context* context, pa_subscription_event_type_t type,
                                uint32_t index, void* self);
-    static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
-                        void* self);
-    static void OnSocketAppeared(void* self);
 
     static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
     static void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* self);
@@ -132,7 +124,8 @@ class StreamServer {
     static void OnSourceOutputInfo(pa_context* context, const pa_source_output_info* info, int eol,
                                    void* self);
     static void OnMoveDone(pa_context* context, int success, void* userdata);
-    void UpdateEndpoint(std::map<uint32_t, KnownEndpoint>& names, uint32_t index, KnownEndpoint name);
+    void UpdateEndpoint(std::map<uint32_t, KnownEndpoint>& names, uint32_t index,
+                        KnownEndpoint name);
     void UpdateStream(Flow flow, uint32_t index, const pa_proplist* properties,
                       uint32_t endpointIndex, const pa_cvolume& volume, bool muted,
                       bool volumeWritable, bool leftOut);
@@ -165,13 +158,8 @@ class StreamServer {
     // Owned by the main loop; touched under its lock.
     pa_threaded_mainloop* loop = nullptr;
     pa_mainloop_api* api = nullptr;
-    pa_context* context = nullptr;
-    pa_time_event* retryTimer = nullptr;
+    ServerLink serverLink;
     pa_time_event* peakTimer = nullptr;
-    std::unique_ptr<SocketWatch> socketWatch;
-    std::vector<pa_context*> deadContexts;
-    std::vector<pa_stream*> deadStreams;
-    bool reapScheduled = false;
     uint32_t connection = 0;  // counts the connections made
 
     // The mirror, guarded by mutex.
