@@ -1,6 +1,7 @@
 #include "audio/application_streams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -163,6 +164,13 @@ void WriteGroupVolume(const ApplicationGroup& group, float level) {
 
 void WriteGroupMute(const ApplicationGroup& group, bool muted) {
     for (const StreamListing& stream : group.streams) stream.handle->WriteMute(muted);
+}
+
+void StepGroupVolume(const ApplicationGroup& group, float step) {
+    const float level = GroupVolume(group);
+    const float stepped = std::clamp(level + step, 0.0f, std::max(level, 1.0f));
+    if (std::isnan(stepped) || stepped == level) return;
+    WriteGroupVolume(group, std::min(stepped, 1.0f));
 }
 
 void StartApplicationStreams(ApplicationStreams& streams) {

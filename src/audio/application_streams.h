@@ -88,3 +88,7 @@ float GroupVolume(const ApplicationGroup& group);
 bool GroupMuted(const ApplicationGroup& group);
 void WriteGroupVolume(const ApplicationGroup& group, float level);
 void WriteGroupMute(const ApplicationGroup& group, bool muted);
+// One step of the wheel or the arrow keys, as StepVolume does for an
+// endpoint but never past full, which a stream's volume cannot go: a step
+// down from a boost set elsewhere gives 100 %.
+void StepGroupVolume(const ApplicationGroup& group, float step);

@@ -1,22 +1,18 @@
 #include "ui/application_rows.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
+
+#include <imgui_internal.h>  // the ID scope the row is drawn in
 
 #include "audio/audio_data.h"
 #include "desktop/settings_file.h"
 #include "ui/icons.h"
 #include "ui/interface_scale.h"
+#include "ui/volume_cell.h"
 
 namespace {
 
-constexpr ImU32 trackColor = IM_COL32(120, 120, 120, 255);
-constexpr ImU32 levelColor = IM_COL32(200, 200, 255, 255);
-constexpr float trackThickness = 2.0f;
-constexpr float levelThickness = 3.0f;
-constexpr float meterInset = 3.0f;
-constexpr float mutedAlpha = 0.35f;
 constexpr float indent = 12.0f;
 constexpr const char* chooserPopup = "output choice";
 
@@ -24,19 +20,6 @@ const ImVec4 applicationTextColor(0.85f, 0.85f, 0.85f, 1.0f);
 
 bool Shown(const ApplicationData& appData, const AudioDevice& device) {
     return appData.applicationsShown.count(device.id) != 0;
-}
-
-void DrawMeter(float peak, float width) {
-    const float level = std::log10(peak * 9.0f + 1.0f);
-    ImDrawList* drawList = ImGui::GetWindowDrawList();
-    const ImVec2 cursor = ImGui::GetCursorScreenPos();
-    const float x0 = cursor.x + Scaled(meterInset);
-    const float y = cursor.y + ImGui::GetFontSize() * 0.5f + Scaled(2.0f);
-    const float length = width - 2.0f * Scaled(meterInset);
-    drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + length, y), ImGui::GetColorU32(trackColor),
-                      Scaled(trackThickness));
-    drawList->AddLine(ImVec2(x0, y), ImVec2(x0 + level * length, y), ImGui::GetColorU32(levelColor),
-                      Scaled(levelThickness));
 }
 
 // The "N apps" line: a click opens or closes the rows below it.
@@ -79,29 +62,20 @@ void DrawName(const ApplicationGroup& group) {
     ImGui::EndTooltip();
 }
 
+// The endpoints' cell, over all the application's streams, its controls in
+// the application's ID scope.
 void DrawVolume(const ApplicationGroup& group, Flow flow) {
-    const bool muted = GroupMuted(group);
-    const char* glyph = flow == Flow::recording
-                            ? (muted ? microphoneMutedIcon.utf8 : microphoneIcon.utf8)
-                            : (muted ? speakerMutedIcon.utf8 : speakerIcon.utf8);
-    ImGui::AlignTextToFramePadding();
-    if (ImGui::SmallButton((std::string(glyph) + "###mute").c_str())) {
-        WriteGroupMute(group, !muted);
-    }
-    ImGui::SameLine();
-    const float width = ImGui::GetContentRegionAvail().x;
-    if (muted) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * mutedAlpha);
-    DrawMeter(GroupPeak(group), width);
-    const float level = GroupVolume(group);
-    float value = ShownVolume(level);
-    ImGui::SetNextItemWidth(width);
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
-    ImGui::SliderFloat("###volume", &value, 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
-    ImGui::PopStyleColor();
-    // Only what the user moved is written: a level read back rounded, or a
-    // boost, is left alone.
-    if (ImGui::IsItemEdited()) WriteGroupVolume(group, value);
-    if (muted) ImGui::PopStyleVar();
+    VolumeCell cell;
+    cell.level = GroupVolume(group);
+    cell.muted = GroupMuted(group);
+    cell.peak = GroupPeak(group);
+    cell.ceiling = 1.0f;  // a stream's volume goes no higher
+    cell.writeLevel = [&group](float level) { WriteGroupVolume(group, level); };
+    cell.writeMute = [&group](bool muted) { WriteGroupMute(group, muted); };
+    cell.step = [&group](float step) { StepGroupVolume(group, step); };
+    cell.muteScope = ImGui::GetCurrentWindow()->IDStack.back();
+    cell.sliderScope = ImGui::GetID("###volume");
+    DrawVolumeCell(cell, flow);
 }
 
 // A button that opens the list of the flow's active endpoints, the current

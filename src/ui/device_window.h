@@ -18,5 +18,7 @@ float DeviceWindowFitHeight(const char* title);
 // glyph's size.
 bool IconButton(const std::string& prefix, const std::string& key, const char* glyph, bool visible,
                 const char* tooltip = nullptr);
+// A small button that Tab stops at, as at every control of the rows.
+bool TabStopButton(const char* label);
 // The dot in front of the next item.
 void DrawDefaultMarker(float radius, ImU32 color);

@@ -114,6 +114,60 @@ TEST_F(ApplicationRows, MuteActsOnEveryStreamOfTheApplication) {
     EXPECT_TRUE(second->muted);
 }
 
+// The endpoints' slider, over every stream of the application: the wheel
+// and a typed percentage set them all from the loudest, never past full,
+// which a stream's volume cannot go.
+struct StreamSliderCase {
+    const char* name;
+    float loudest;
+    float notches;      // 0: typed instead
+    const char* typed;  // ended with Enter
+    float written;      // what both streams then hold
+};
+
+class StreamSlider : public ApplicationRows,
+                     public testing::WithParamInterface<StreamSliderCase> {};
+
+TEST_P(StreamSlider, SetsEveryStreamWithinFull) {
+    const StreamSliderCase& c = GetParam();
+    first->volume = c.loudest;
+    second->volume = 0.25f;
+    Open(speakers);
+    const ImRect slider = ui.Locate(
+        window,
+        HeadlessUi::Id(LineId(speakers, (speakers + "\nname:Player").c_str()), "###volume"));
+    if (c.notches != 0.0f) {
+        ui.Wheel(slider.GetCenter(), c.notches);
+    } else {
+        ui.TypeInto(slider.GetCenter(), c.typed);
+        ui.PressKey(ImGuiKey_Enter);
+    }
+    ui.Settle();
+    EXPECT_NEAR(first->volume, c.written, 1e-6f);
+    EXPECT_NEAR(second->volume, c.written, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StreamSlider,
+    testing::Values(StreamSliderCase{"WheelUp", 0.5f, 1, "", 0.52f},
+                    StreamSliderCase{"WheelDownFromABoostGivesFull", 1.5f, -1, "", 1.0f},
+                    StreamSliderCase{"Typed", 0.5f, 0, "33", 0.33f},
+                    StreamSliderCase{"TypedPastFullGivesFull", 0.5f, 0, "120", 1.0f}),
+    [](const testing::TestParamInfo<StreamSliderCase>& info) { return info.param.name; });
+
+TEST_F(ApplicationRows, WheelUpOnABoostedApplicationWritesNothing) {
+    first->volume = 1.5f;
+    second->volume = 0.25f;
+    Open(speakers);
+    const ImRect slider = ui.Locate(
+        window,
+        HeadlessUi::Id(LineId(speakers, (speakers + "\nname:Player").c_str()), "###volume"));
+    ui.Wheel(slider.GetCenter(), 1);
+    ui.Settle();
+    EXPECT_EQ(first->volume, 1.5f);
+    EXPECT_EQ(second->volume, 0.25f);
+}
+
 TEST_F(ApplicationRows, TheChooserMovesTheApplicationsStreams) {
     Open(speakers);
     const ImGuiID chooser = HeadlessUi::Id(LineId(speakers, (speakers + "\nname:Player").c_str()),

@@ -501,13 +501,7 @@ TEST_P(TypedVolume, IsAPercentageAppliedOnEnter) {
     Show();
     const ImRect slider = ui.Locate(window, SliderId(scene.Playback(speakers)));
 
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeyCtrl = true;
-    ui.Click(slider.GetCenter());
-    io.KeyCtrl = false;
-    io.AddInputCharactersUTF8(c.typed);
-    ui.Frame();
-    ui.Frame();
+    ui.TypeInto(slider.GetCenter(), c.typed);
     if (c.ending != ImGuiKey_COUNT) ui.PressKey(c.ending);
     ui.Settle();
 

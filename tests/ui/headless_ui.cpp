@@ -116,6 +116,16 @@ void HeadlessUi::Wheel(ImVec2 point, float notches, bool shift) {
     Frame();
 }
 
+void HeadlessUi::TypeInto(ImVec2 point, const char* text) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    Click(point);
+    io.KeyCtrl = false;
+    io.AddInputCharactersUTF8(text);
+    Frame();
+    Frame();
+}
+
 void HeadlessUi::PressKey(ImGuiKey key) {
     ImGuiIO& io = ImGui::GetIO();
     io.KeysDown[key] = true;

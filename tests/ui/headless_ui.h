@@ -59,6 +59,9 @@ class HeadlessUi {
     // The mouse wheel turned by notches (up is positive) at a point, with or
     // without Shift held: a frame to hover, one with the wheel.
     void Wheel(ImVec2 point, float notches, bool shift = false);
+    // Ctrl+click at a point, which opens a slider's text field, then text
+    // typed into it and two frames for it to land; not ended with a key.
+    void TypeInto(ImVec2 point, const char* text);
     // A key pressed for one frame and released the next. The keys are mapped
     // as a backend maps them, onto themselves.
     void PressKey(ImGuiKey key);
