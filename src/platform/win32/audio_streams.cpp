@@ -222,7 +222,10 @@ std::string FileDescription(const std::wstring& path) {
         void* text = nullptr;
         UINT characters = 0;
         if (!VerQueryValueW(block.data(), key, &text, &characters) || text == nullptr) continue;
-        std::wstring description(static_cast<const wchar_t*>(text));
+        // Bounded by the length the block gives, should a broken file end
+        // it without a NUL.
+        const auto* characterData = static_cast<const wchar_t*>(text);
+        std::wstring description(characterData, wcsnlen(characterData, characters));
         const size_t start = description.find_first_not_of(L" \t");
         if (start == std::wstring::npos) continue;
         description = description.substr(start, description.find_last_not_of(L" \t") - start + 1);
