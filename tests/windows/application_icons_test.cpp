@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/application_icons.h"
@@ -219,6 +220,30 @@ TEST_F(ApplicationIcons, WithoutAUsableIconPathTheProcesssExecutableGivesItsFirs
         ASSERT_EQ(icon.width, 16) << path;
         EXPECT_EQ(At(icon, 4, 4), yellow) << path;
     }
+}
+
+// The rows' loader runs several at once, off the frame.
+TEST_F(ApplicationIcons, SeveralThreadsAtOnceGetTheSamePictures) {
+    const IconRequest requests[] = {{InFolder(L"Значок.ico"), "", 0, 16},
+                                    {InFolder(L"player.exe") + ",-9", "", 0, 16}};
+    std::vector<std::vector<uint8_t>> expected;
+    for (const IconRequest& request : requests) {
+        expected.push_back(LoadApplicationIcon(request).rgba);
+        ASSERT_FALSE(expected.back().empty());
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int& mismatch : mismatches) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 10; ++round) {
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    if (LoadApplicationIcon(requests[i]).rgba != expected[i]) ++mismatch;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST_F(ApplicationIcons, NothingUsableGivesNoPicture) {
