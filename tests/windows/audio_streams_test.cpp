@@ -1,9 +1,13 @@
 // The Windows stream service over a Core Audio double of endpoints with
 // sessions: what Wine's Core Audio cannot do (it answers E_NOTIMPL for the
-// session enumerator), the names a session may give, its notices, and that
-// the service lets go of everything it held and registered.
+// session enumerator), the names a session may give (its own, its
+// executable's description, its file name), its notices, moving through a
+// double of the audio policy config factory (which Wine lacks), and that the
+// service lets go of everything it held and registered.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cwctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include "platform/win32/audio_endpoints_com.h"
 #include "platform/win32/audio_streams_com.h"
+#include "running_program.h"
 
 namespace {
 
@@ -249,7 +254,8 @@ class Collection : public Object<IMMDeviceCollection> {
 
 class Enumerator : public Object<IMMDeviceEnumerator> {
   public:
-    explicit Enumerator(std::vector<EndpointData>& of) : render(of) {}
+    Enumerator(std::vector<EndpointData>& outputs, std::vector<EndpointData>& inputs)
+        : render(outputs), capture(inputs) {}
     HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow flow, DWORD,
                                                  IMMDeviceCollection** list) override {
         *list = new Collection(flow == eRender ? render : capture);
@@ -273,8 +279,88 @@ class Enumerator : public Object<IMMDeviceEnumerator> {
 
   private:
     std::vector<EndpointData>& render;
-    std::vector<EndpointData> capture;
+    std::vector<EndpointData>& capture;
 };
+
+// The audio policy config factory as the service uses it: what it was told
+// and what it remembers per process and flow (for the console role).
+struct PolicyData {
+    const IID* answers = &IID_AudioPolicyConfigFactory;  // the one interface it has
+    HRESULT set = S_OK;                                  // what each Set answers
+    std::vector<std::wstring> sets;                      // "process flow role device"
+    std::map<std::pair<UINT, EDataFlow>, std::wstring> persisted;
+};
+
+class PolicyFactory : public IAudioPolicyConfigFactory {
+  public:
+    explicit PolicyFactory(PolicyData& of) : data(of) { ++alive; }
+    virtual ~PolicyFactory() { --alive; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetIids(ULONG*, IID**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTrustLevel(int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused1() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused2() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused3() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused4() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused5() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused6() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused7() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused8() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused9() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused10() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused11() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused12() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused13() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused14() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused15() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused16() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused17() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused18() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unused19() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPersistedDefaultAudioEndpoint(UINT process, EDataFlow flow,
+                                                               ERole role,
+                                                               HSTRING device) override {
+        data.sets.push_back(std::to_wstring(process) + L" " + std::to_wstring(flow) + L" " +
+                            std::to_wstring(role) + L" " + RuntimeStringText(device));
+        if (FAILED(data.set)) return data.set;
+        if (role == eConsole) data.persisted[{process, flow}] = RuntimeStringText(device);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPersistedDefaultAudioEndpoint(UINT process, EDataFlow flow,
+                                                               ERole role,
+                                                               HSTRING* device) override {
+        *device = nullptr;
+        auto found = data.persisted.find({process, flow});
+        if (role != eConsole || found == data.persisted.end()) return S_OK;
+        return NewRuntimeString(found->second, device);
+    }
+    HRESULT STDMETHODCALLTYPE ClearAllPersistedApplicationDefaultEndpoints() override {
+        return E_NOTIMPL;
+    }
+
+  private:
+    PolicyData& data;
+    ULONG references = 1;
+};
+
+PolicyConfigActivation ActivationOf(PolicyData& policy) {
+    return [&policy](REFIID iid, void** factory) -> HRESULT {
+        *factory = nullptr;
+        if (policy.answers == nullptr || iid != *policy.answers) return E_NOINTERFACE;
+        *factory = static_cast<IAudioPolicyConfigFactory*>(new PolicyFactory(policy));
+        return S_OK;
+    };
+}
 
 struct Notices : AudioStreamListener {
     std::vector<std::string> seen;
@@ -296,10 +382,17 @@ class WindowsStreams : public testing::Test {
         EXPECT_EQ(alive, 0) << "objects the service did not release";
         CoUninitialize();
     }
+    // Over Wine's own factory, which is none.
     std::unique_ptr<AudioStreams> Start(std::string* refusal) {
-        return AudioStreamsOver(new Enumerator(endpoints), refusal);
+        return AudioStreamsOver(new Enumerator(endpoints, inputs), refusal,
+                                ActivateAudioPolicyConfig);
+    }
+    std::unique_ptr<AudioStreams> StartWith(PolicyData& policy) {
+        std::string refusal;
+        return AudioStreamsOver(new Enumerator(endpoints, inputs), &refusal, ActivationOf(policy));
     }
     std::vector<EndpointData> endpoints;
+    std::vector<EndpointData> inputs;
 };
 
 TEST_F(WindowsStreams, ASystemWithoutTheSessionEnumeratorSaysSoOnceAndListsNothing) {
@@ -392,6 +485,138 @@ TEST_F(WindowsStreams, SessionNoticesReachTheListenerUntilItStops) {
     EXPECT_TRUE(notices->seen.empty());
     streams.reset();
     EXPECT_EQ(endpoints[0].created, nullptr);
+}
+
+const std::wstring speakers = L"{0.0.0.00000000}.{5e8b2b4c-0d3a-4c52-9a7e-1b2f4f0e6a01}";
+const std::wstring headset = L"{0.0.0.00000000}.{9c41d7e0-6f2b-4e8d-8b3a-52c0a1d4e7f2}";
+const std::wstring microphone = L"{0.1.0.00000000}.{3a7f0c12-8e45-4b9d-a6c1-0d2e9f8b7c63}";
+const std::wstring renderClass = L"#{e6327cad-dcec-4949-ae8a-991e976a79d2}";
+const std::wstring captureClass = L"#{2eef81be-33fa-4800-9670-1cd474972c3f}";
+
+std::string Utf8(const std::wstring& text) {
+    return Utf8FromWide(text.c_str());
+}
+
+TEST_F(WindowsStreams, WinesMissingPolicyFactoryLeavesMovingOut) {
+    for (const IID* iid :
+         {&IID_AudioPolicyConfigFactory, &IID_AudioPolicyConfigFactoryBefore21390}) {
+        void* factory = nullptr;
+        const HRESULT answer = ActivateAudioPolicyConfig(*iid, &factory);
+        EXPECT_TRUE(FAILED(answer)) << "Wine has the audio policy config factory now";
+        EXPECT_EQ(factory, nullptr);
+        std::printf("Wine's RoGetActivationFactory for the policy config: %08lX\n",
+                    static_cast<unsigned long>(answer));
+    }
+    endpoints.push_back({speakers, {{L"player", L"Music Player", 42}}});
+    std::string refusal;
+    std::unique_ptr<AudioStreams> streams = Start(&refusal);
+    EXPECT_FALSE(streams->CanMove());
+    const std::vector<StreamListing> listed = streams->List(Flow::playback);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].endpointId, Utf8(speakers));
+    EXPECT_EQ(streams->Move("player", Utf8(headset)), E_NOTIMPL);
+}
+
+TEST_F(WindowsStreams, MovingSetsTheProcesssDefaultForEveryRoleOnEitherBuildsInterface) {
+    for (const IID* iid :
+         {&IID_AudioPolicyConfigFactory, &IID_AudioPolicyConfigFactoryBefore21390}) {
+        endpoints = {{speakers, {{L"player", L"Music Player", 42}, {L"radio", L"Radio", 43}}},
+                     {headset, {}}};
+        inputs = {{microphone, {{L"call", L"Call", 44}}}};
+        PolicyData policy;
+        policy.answers = iid;
+        std::unique_ptr<AudioStreams> streams = StartWith(policy);
+        auto notices = std::make_shared<Notices>();
+        ASSERT_EQ(streams->Listen(notices), S_OK);
+        ASSERT_TRUE(streams->CanMove());
+        ASSERT_EQ(streams->List(Flow::playback).size(), 2u);
+        ASSERT_EQ(streams->List(Flow::recording).size(), 1u);
+
+        EXPECT_EQ(streams->Move("player", Utf8(headset)), S_OK);
+        EXPECT_EQ(streams->Move("call", Utf8(microphone)), S_OK);
+        const std::wstring to = L"\\\\?\\SWD#MMDEVAPI#" + headset + renderClass;
+        const std::wstring from = L"\\\\?\\SWD#MMDEVAPI#" + microphone + captureClass;
+        EXPECT_EQ(policy.sets, (std::vector<std::wstring>{L"42 0 0 " + to, L"42 0 1 " + to,
+                                                          L"42 0 2 " + to, L"44 1 0 " + from,
+                                                          L"44 1 1 " + from, L"44 1 2 " + from}));
+        EXPECT_EQ(notices->seen, (std::vector<std::string>{"moved player", "moved call"}));
+
+        // Still a session of the speakers until the player opens its stream
+        // again, it is listed where it was sent; the radio stays.
+        std::map<std::string, std::string> where;
+        for (const StreamListing& stream : streams->List(Flow::playback)) {
+            where[stream.id] = stream.endpointId;
+        }
+        EXPECT_EQ(where, (std::map<std::string, std::string>{{"player", Utf8(headset)},
+                                                             {"radio", Utf8(speakers)}}));
+        streams.reset();
+    }
+}
+
+TEST_F(WindowsStreams, APersistedEndpointShowsOnlyWhereItIsActive) {
+    std::wstring upper = headset;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
+    const struct {
+        std::wstring persisted;
+        std::wstring listedOn;
+    } cases[] = {
+        {L"\\\\?\\SWD#MMDEVAPI#" + headset + renderClass, headset},
+        {L"\\\\?\\swd#mmdevapi#" + upper + renderClass, headset},  // the system's own spelling
+        {L"\\\\?\\SWD#MMDEVAPI#{0.0.0.00000000}.{unplugged}" + renderClass, speakers},
+        {L"not a device path", speakers},
+        {L"", speakers},
+    };
+    for (const auto& each : cases) {
+        endpoints = {{speakers, {{L"player", L"Music Player", 42}}}, {headset, {}}};
+        PolicyData policy;
+        policy.persisted[{42, eRender}] = each.persisted;
+        std::unique_ptr<AudioStreams> streams = StartWith(policy);
+        const std::vector<StreamListing> listed = streams->List(Flow::playback);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].endpointId, Utf8(each.listedOn)) << Utf8(each.persisted);
+    }
+}
+
+TEST_F(WindowsStreams, AMoveTheSystemRefusesChangesNothing) {
+    endpoints = {{speakers,
+                  {{L"player", L"Music Player", 42},
+                   {L"system", L"@%SystemRoot%\\System32\\AudioSrv.Dll,-202", 0, true}}},
+                 {headset, {}}};
+    PolicyData policy;
+    policy.set = E_ACCESSDENIED;
+    std::unique_ptr<AudioStreams> streams = StartWith(policy);
+    auto notices = std::make_shared<Notices>();
+    ASSERT_EQ(streams->Listen(notices), S_OK);
+    ASSERT_EQ(streams->List(Flow::playback).size(), 2u);
+    EXPECT_EQ(streams->Move("player", Utf8(headset)), E_ACCESSDENIED);
+    EXPECT_EQ(policy.sets.size(), 1u) << "a refused role goes on to the next";
+    // The system sounds belong to no process of their own; an unknown stream to none.
+    EXPECT_EQ(streams->Move("system", Utf8(headset)), E_INVALIDARG);
+    EXPECT_EQ(streams->Move("gone", Utf8(headset)), E_INVALIDARG);
+    EXPECT_TRUE(notices->seen.empty());
+    for (const StreamListing& stream : streams->List(Flow::playback)) {
+        EXPECT_EQ(stream.endpointId, Utf8(speakers));
+    }
+}
+
+TEST_F(WindowsStreams, WithoutADisplayNameTheExecutablesDescriptionNamesIt) {
+    RunningProgram player(BesideThisTest(L"windows_sound_player.exe"));
+    ASSERT_NE(player.Id(), 0u);
+    endpoints.push_back({speakers,
+                         {{L"described", L"", player.Id()},
+                          {L"named", L"Music", player.Id()},
+                          {L"indirect", L"@%SystemRoot%\\player.dll,-5", player.Id()}}});
+    std::string refusal;
+    std::unique_ptr<AudioStreams> streams = Start(&refusal);
+    std::vector<std::string> shown;
+    for (const StreamListing& stream : streams->List(Flow::playback)) {
+        shown.push_back(stream.id + ": " + stream.application + " (" + stream.binary + ")");
+    }
+    // German only, so found through the translation table; trimmed.
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "described: Klangspieler \xE2\x99\xAA (windows_sound_player.exe)",
+                         "named: Music (windows_sound_player.exe)",
+                         "indirect: Klangspieler \xE2\x99\xAA (windows_sound_player.exe)"}));
 }
 
 }  // namespace

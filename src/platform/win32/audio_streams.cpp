@@ -5,17 +5,25 @@
 // has not expired IAudioSessionControl2 (instance id, process id, display
 // name, icon path, the system-sounds session), ISimpleAudioVolume and the
 // session's IAudioMeterInformation; the name is the display name, else the
-// executable's file name; notices through an IAudioSessionNotification per
-// manager and IAudioSessionEvents per session, registered from the calling
-// thread, which is in COM's multithreaded apartment (StartAudioEndpoints).
-// Cannot: moving a session (CanMove is false: the system's persisted
-// per-application default is not reached here); the executable's version
-// description and icon (the icon path alone). Wine answers E_NOTIMPL for the
-// session enumerator: then one line says so and no session is listed.
+// executable's version description, else its file name; notices through an
+// IAudioSessionNotification per manager and IAudioSessionEvents per session,
+// registered from the calling thread, which is in COM's multithreaded
+// apartment (StartAudioEndpoints).
+// Moving: the process's persisted default endpoint for every role, through
+// the audio policy config factory (audio_policy_config.h). A session keeps
+// playing where it is until its application opens its stream again, so a
+// session is listed on its process's persisted endpoint where that is active:
+// the row shows where the user sent it and where it is about to play, and
+// the old and the new session of one application are not listed apart.
+// Cannot: moving where the factory cannot be had (Wine; CanMove is false);
+// moving the system sounds; indirect display names ("@file,-id") are left
+// unread. Wine answers E_NOTIMPL for the session enumerator: then one line
+// says so and no session is listed.
 #include "platform/win32/audio_streams_com.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <map>
 #include <set>
 #include <mutex>
@@ -23,6 +31,7 @@
 #include <vector>
 
 #include "platform/win32/audio_endpoints_com.h"
+#include "platform/win32/audio_policy_config.h"
 
 namespace {
 
@@ -163,21 +172,66 @@ class SessionHandle : public StreamHandle {
     IAudioMeterInformation* meter;
 };
 
-// The executable's file name, without its folder.
-std::string ExecutableName(DWORD processId) {
+// The executable's full path; empty when the process cannot be asked.
+std::wstring ExecutablePath(DWORD processId) {
     if (processId == 0) return {};
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (process == nullptr) return {};
-    wchar_t path[MAX_PATH];
-    DWORD size = MAX_PATH;
-    std::string name;
-    if (QueryFullProcessImageNameW(process, 0, path, &size)) {
-        std::wstring full(path, size);
-        const size_t slash = full.find_last_of(L"\\/");
-        name = Utf8FromWide(full.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str());
+    std::wstring path(32768, L'\0');  // the longest path the system allows
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
+        path.resize(size);
+    } else {
+        path.clear();
     }
     CloseHandle(process);
-    return name;
+    return path;
+}
+
+std::string FileNameOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return Utf8FromWide(path.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str());
+}
+
+// The FileDescription of the executable's version resource, in the first
+// language of its translation table that gives one; US English in UTF-16
+// last, as files that list no translation mostly hold that block.
+std::string FileDescription(const std::wstring& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (size == 0) return {};
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return {};
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    };
+    std::vector<Translation> translations;
+    void* table = nullptr;
+    UINT bytes = 0;
+    if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &table, &bytes) &&
+        table != nullptr) {
+        const auto* first = static_cast<const Translation*>(table);
+        translations.assign(first, first + bytes / sizeof(Translation));
+    }
+    translations.push_back({0x0409, 1200});
+    for (const Translation& translation : translations) {
+        wchar_t key[64];
+        std::swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", translation.language,
+                      translation.codePage);
+        void* text = nullptr;
+        UINT characters = 0;
+        if (!VerQueryValueW(block.data(), key, &text, &characters) || text == nullptr) continue;
+        // Bounded by the length the block gives, should a broken file end
+        // it without a NUL.
+        const auto* characterData = static_cast<const wchar_t*>(text);
+        std::wstring description(characterData, wcsnlen(characterData, characters));
+        const size_t start = description.find_first_not_of(L" \t");
+        if (start == std::wstring::npos) continue;
+        description = description.substr(start, description.find_last_not_of(L" \t") - start + 1);
+        return Utf8FromWide(description.c_str());
+    }
+    return {};
 }
 
 std::string TakeText(LPWSTR text) {
@@ -189,9 +243,22 @@ std::string TakeText(LPWSTR text) {
 
 class CoreAudioStreams : public AudioStreams {
   public:
-    explicit CoreAudioStreams(IMMDeviceEnumerator* devices) : enumerator(devices) {}
+    CoreAudioStreams(IMMDeviceEnumerator* devices, const PolicyConfigActivation& activate)
+        : enumerator(devices) {
+        // The running build's interface first; the other where a build
+        // between the two answers otherwise.
+        const PolicyConfigIids iids = PolicyConfigIidsForThisBuild();
+        for (const IID* iid : {iids.first, iids.second}) {
+            void* factory = nullptr;
+            if (SUCCEEDED(activate(*iid, &factory)) && factory != nullptr) {
+                policy = static_cast<IAudioPolicyConfigFactory*>(factory);
+                break;
+            }
+        }
+    }
     ~CoreAudioStreams() override {
         StopListening();
+        if (policy != nullptr) policy->Release();
         for (auto& [id, session] : sessions) {
             session.control->UnregisterAudioSessionNotification(session.events);
             session.events->Release();
@@ -234,19 +301,26 @@ class CoreAudioStreams : public AudioStreams {
         }
         UINT count = 0;
         collection->GetCount(&count);
+        std::vector<std::pair<std::string, IMMDevice*>> devices;
         for (UINT i = 0; i < count; ++i) {
             IMMDevice* device = nullptr;
             if (FAILED(collection->Item(i, &device))) continue;
             LPWSTR wideId = nullptr;
             if (SUCCEEDED(device->GetId(&wideId))) {
-                const std::string endpointId = TakeText(wideId);
-                if (IAudioSessionManager2* manager = ManagerFor(device, endpointId)) {
-                    ListSessions(manager, endpointId, flow, listed);
-                }
+                devices.emplace_back(TakeText(wideId), device);
+            } else {
+                device->Release();
+            }
+        }
+        collection->Release();
+        Listing listing{flow, {}, {}, listed};
+        for (const auto& [endpointId, device] : devices) listing.active.push_back(endpointId);
+        for (const auto& [endpointId, device] : devices) {
+            if (IAudioSessionManager2* manager = ManagerFor(device, endpointId)) {
+                ListSessions(manager, endpointId, listing);
             }
             device->Release();
         }
-        collection->Release();
         // An expired session is let go of, with its registration.
         std::set<std::string> present;
         for (const StreamListing& stream : listed) present.insert(stream.id);
@@ -263,8 +337,31 @@ class CoreAudioStreams : public AudioStreams {
         return listed;
     }
 
-    bool CanMove() const override { return false; }
-    AudioResult Move(const std::string&, const std::string&) override { return E_NOTIMPL; }
+    bool CanMove() const override { return policy != nullptr && !refused; }
+
+    // Every role, so that the application's console, media and
+    // communication streams all go; the first failure ends it.
+    AudioResult Move(const std::string& streamId, const std::string& endpointId) override {
+        if (policy == nullptr) return E_NOTIMPL;
+        auto found = sessions.find(streamId);
+        if (found == sessions.end() || found->second.processId == 0 || endpointId.empty()) {
+            return E_INVALIDARG;
+        }
+        const EDataFlow flow = found->second.flow == Flow::playback ? eRender : eCapture;
+        HSTRING device = nullptr;
+        HRESULT result =
+            NewRuntimeString(DeviceInterfacePath(WideFromUtf8(endpointId), flow), &device);
+        for (ERole role : {eConsole, eMultimedia, eCommunications}) {
+            if (FAILED(result)) break;
+            result = policy->SetPersistedDefaultAudioEndpoint(found->second.processId, flow, role,
+                                                              device);
+        }
+        DeleteRuntimeString(device);
+        if (FAILED(result)) return result;
+        // The system says nothing of it: the notice is the service's own.
+        if (auto listener = slot->Get()) listener->OnStreamMoved(streamId, endpointId);
+        return S_OK;
+    }
 
     AudioResult Listen(std::shared_ptr<AudioStreamListener> listener) override {
         if (listener == nullptr) return E_INVALIDARG;
@@ -289,6 +386,15 @@ class CoreAudioStreams : public AudioStreams {
         SessionEvents* events;
         uint64_t order;
         Flow flow;
+        DWORD processId;
+    };
+    // One listing under way: the flow's active endpoints and the persisted
+    // endpoint of each process asked so far.
+    struct Listing {
+        Flow flow;
+        std::vector<std::string> active;
+        std::map<DWORD, std::string> persisted;
+        std::vector<StreamListing>& listed;
     };
 
     IAudioSessionManager2* ManagerFor(IMMDevice* device, const std::string& endpointId) {
@@ -305,8 +411,8 @@ class CoreAudioStreams : public AudioStreams {
         return manager;
     }
 
-    void ListSessions(IAudioSessionManager2* manager, const std::string& endpointId, Flow flow,
-                      std::vector<StreamListing>& listed) {
+    void ListSessions(IAudioSessionManager2* manager, const std::string& endpointId,
+                      Listing& listing) {
         IAudioSessionEnumerator* list = nullptr;
         if (FAILED(manager->GetSessionEnumerator(&list))) return;
         int count = 0;
@@ -316,15 +422,15 @@ class CoreAudioStreams : public AudioStreams {
             if (FAILED(list->GetSession(i, &control))) continue;
             AudioSessionState state = AudioSessionStateInactive;
             if (SUCCEEDED(control->GetState(&state)) && state != AudioSessionStateExpired) {
-                Describe(control, endpointId, flow, listed);
+                Describe(control, endpointId, listing);
             }
             control->Release();
         }
         list->Release();
     }
 
-    void Describe(IAudioSessionControl* control, const std::string& endpointId, Flow flow,
-                  std::vector<StreamListing>& listed) {
+    void Describe(IAudioSessionControl* control, const std::string& endpointId, Listing& listing) {
+        const Flow flow = listing.flow;
         IAudioSessionControl2* control2 = nullptr;
         if (FAILED(control->QueryInterface(__uuidof(IAudioSessionControl2),
                                            reinterpret_cast<void**>(&control2)))) {
@@ -344,10 +450,23 @@ class CoreAudioStreams : public AudioStreams {
         if (SUCCEEDED(control->GetDisplayName(&text))) stream.title = TakeText(text);
         text = nullptr;
         if (SUCCEEDED(control->GetIconPath(&text))) stream.icon = TakeText(text);
-        stream.binary = systemSounds ? std::string() : ExecutableName(stream.processId);
+        std::string description;
+        if (!systemSounds) {
+            const std::wstring path = ExecutablePath(stream.processId);
+            if (!path.empty()) {
+                stream.binary = FileNameOf(path);
+                description = DescriptionOf(path);
+            }
+            if (stream.processId != 0) {
+                stream.endpointId = PersistedEndpoint(stream.processId, endpointId, listing);
+            }
+        }
         // The display name may be an indirect string ("@%SystemRoot%\...,-202").
         const bool named = !stream.title.empty() && stream.title[0] != '@';
-        stream.application = named ? stream.title : systemSounds ? "System sounds" : stream.binary;
+        stream.application = named                  ? stream.title
+                             : systemSounds         ? "System sounds"
+                             : !description.empty() ? description
+                                                    : stream.binary;
 
         ISimpleAudioVolume* volume = nullptr;
         control->QueryInterface(__uuidof(ISimpleAudioVolume), reinterpret_cast<void**>(&volume));
@@ -360,13 +479,52 @@ class CoreAudioStreams : public AudioStreams {
             auto* events = new SessionEvents(slot, stream.id);
             control->RegisterAudioSessionNotification(events);
             control->AddRef();
-            found = sessions.emplace(stream.id, Session{control, events, nextOrder++, flow}).first;
+            found = sessions
+                        .emplace(stream.id, Session{control, events, nextOrder++, flow,
+                                                    static_cast<DWORD>(stream.processId)})
+                        .first;
         }
         stream.order = found->second.order;
-        listed.push_back(std::move(stream));
+        listing.listed.push_back(std::move(stream));
+    }
+
+    // Read once per executable: the file is opened and its resources parsed.
+    std::string DescriptionOf(const std::wstring& path) {
+        auto found = descriptions.find(path);
+        if (found == descriptions.end()) {
+            found = descriptions.emplace(path, FileDescription(path)).first;
+        }
+        return found->second;
+    }
+
+    // The endpoint the process was sent to, where that is one of the flow's
+    // active endpoints (one that is gone leaves it playing where it is).
+    std::string PersistedEndpoint(DWORD processId, const std::string& sessionEndpoint,
+                                  Listing& listing) {
+        if (policy == nullptr) return sessionEndpoint;
+        auto found = listing.persisted.find(processId);
+        if (found == listing.persisted.end()) {
+            std::string endpoint;
+            HSTRING device = nullptr;
+            const EDataFlow flow = listing.flow == Flow::playback ? eRender : eCapture;
+            if (SUCCEEDED(
+                    policy->GetPersistedDefaultAudioEndpoint(processId, flow, eConsole, &device))) {
+                const std::wstring id = EndpointIdOfPath(RuntimeStringText(device));
+                for (const std::string& active : listing.active) {
+                    if (!id.empty() && _wcsicmp(WideFromUtf8(active).c_str(), id.c_str()) == 0) {
+                        endpoint = active;
+                    }
+                }
+            }
+            DeleteRuntimeString(device);
+            found = listing.persisted.emplace(processId, endpoint).first;
+        }
+        return found->second.empty() ? sessionEndpoint : found->second;
     }
 
     IMMDeviceEnumerator* enumerator;
+    IAudioPolicyConfigFactory* policy = nullptr;
+    std::map<std::wstring, std::string> descriptions;  // executable path -> its description
     bool refused = false;
     std::shared_ptr<ListenerSlot> slot = std::make_shared<ListenerSlot>();
     std::map<std::string, Manager> managers;
@@ -377,8 +535,9 @@ class CoreAudioStreams : public AudioStreams {
 }  // namespace
 
 std::unique_ptr<AudioStreams> AudioStreamsOver(IMMDeviceEnumerator* enumerator,
-                                               std::string* refusal) {
-    auto streams = std::make_unique<CoreAudioStreams>(enumerator);
+                                               std::string* refusal,
+                                               const PolicyConfigActivation& activate) {
+    auto streams = std::make_unique<CoreAudioStreams>(enumerator, activate);
     const HRESULT probe = streams->Probe();
     if (FAILED(probe)) {
         char line[160];
@@ -398,6 +557,6 @@ AudioStreamsStart StartAudioStreams() {
     start.create = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&enumerator));
     if (FAILED(start.create)) return start;
-    start.streams = AudioStreamsOver(enumerator, &start.refusal);
+    start.streams = AudioStreamsOver(enumerator, &start.refusal, ActivateAudioPolicyConfig);
     return start;
 }
