@@ -994,8 +994,27 @@ void PulseServer::AnswerChoice(uint64_t choice, AudioResult result, Events& even
     choices.erase(found);
 }
 
+// The call record is the operation's state callback's to free: it comes
+// after the answer, and alone when the connection went first.
+void PulseServer::OnChoiceOperationState(pa_operation* operation, void* userdata) {
+    const pa_operation_state_t state = pa_operation_get_state(operation);
+    if (state == PA_OPERATION_RUNNING) return;
+    auto* call = static_cast<ChoiceCall*>(userdata);
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    if (state == PA_OPERATION_CANCELED) {
+        PulseServer* self = call->server;
+        Events events;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->AnswerChoice(call->choice, audio_codes::serviceNotRunning, events);
+        }
+        self->Publish(events);
+    }
+    delete call;
+}
+
 void PulseServer::OnChoiceAnswer(pa_context* context, int success, void* userdata) {
-    std::unique_ptr<ChoiceCall> call(static_cast<ChoiceCall*>(userdata));
+    auto* call = static_cast<ChoiceCall*>(userdata);
     PulseServer* self = call->server;
     Events events;
     {
@@ -1076,6 +1095,8 @@ AudioResult PulseServer::SendChoice(bool profile, const std::string& target,
         choices.erase(id);
         return audio_codes::failed;
     }
+    // Set under the loop's lock: the operation cannot finish before it is in place.
+    pa_operation_set_state_callback(operation, OnChoiceOperationState, call);
     pa_operation_unref(operation);
     return 0;
 }

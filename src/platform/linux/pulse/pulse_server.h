@@ -198,6 +198,7 @@ class PulseServer {
     };
     AudioResult SendChoice(bool profile, const std::string& target, const std::string& choice);
     static void OnChoiceAnswer(pa_context* context, int success, void* call);
+    static void OnChoiceOperationState(pa_operation* operation, void* call);
     static void OnChoiceTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                               void* call);
     void AnswerChoice(uint64_t choice, AudioResult result, Events& events);
