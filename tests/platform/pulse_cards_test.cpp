@@ -346,6 +346,9 @@ TEST_F(CardServiceTest, AChangeMadeElsewhereIsNoticed) {
         auto listed = FindCard(*cards, name);
         return listed && listed->activeProfile == "off" && listed->endpointIds.empty();
     }));
+    // Its sides are still rows of the endpoints' lists, which lead to it.
+    EXPECT_TRUE(Eventually([&] { return cards->Ports("card-sink:" + name).cardId == name; }));
+    EXPECT_TRUE(cards->Ports("card-sink:" + name).ports.empty());
 }
 
 TEST_F(CardServiceTest, APluggedJackIsNoticed) {
