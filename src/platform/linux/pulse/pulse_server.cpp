@@ -120,6 +120,10 @@ PulseServer::~PulseServer() {
             if (pending.timer != nullptr) api->time_free(pending.timer);
         }
         switches.clear();
+        for (auto& [id, pending] : choices) {
+            if (pending.timer != nullptr) api->time_free(pending.timer);
+        }
+        choices.clear();
         if (peakTimer != nullptr) api->time_free(peakTimer);
     }
     pa_threaded_mainloop_stop(loop);
@@ -213,6 +217,12 @@ ServerLink::Retry PulseServer::LoseConnection(int error) {
             if (endpoint->present) MarkAbsent(*endpoint, events);
         }
         cardNames.clear();
+        for (const auto& [name, card] : cards) {
+            events.push_back({EndpointEvent::Kind::cardRemoved, name});
+        }
+        cards.clear();
+        ports.clear();
+        SettleChoices(events);
         defaultSinkName.clear();
         defaultSourceName.clear();
         AnnounceDefaults(events);
@@ -332,6 +342,7 @@ void PulseServer::UpdateSink(const pa_sink_info& info) {
                EndpointStateOf(info), &info.volume, info.mute != 0,
                info.monitor_source_name != nullptr ? info.monitor_source_name : "", events);
         sinksByIndex[info.index] = &endpoint;
+        UpdatePorts(endpoint.id, info, events);
         AnnounceDefaults(events);
     }
     Publish(events);
@@ -348,6 +359,7 @@ void PulseServer::UpdateSource(const pa_source_info& info) {
         Upsert(endpoint, info.index, Description(info.description, info.name),
                EndpointStateOf(info), &info.volume, info.mute != 0, info.name, events);
         sourcesByIndex[info.index] = &endpoint;
+        UpdatePorts(endpoint.id, info, events);
         AnnounceDefaults(events);
     }
     Publish(events);
@@ -361,6 +373,7 @@ void PulseServer::UpdateCard(const pa_card_info& info) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         cardNames[info.index] = info.name;
+        KeepCard(CardListingOf(info, description), events);
         const std::pair<EndpointKind, bool> parts[] = {{EndpointKind::cardSink, sides.render},
                                                        {EndpointKind::cardSource, sides.capture}};
         for (const auto& [kind, listed] : parts) {
@@ -461,7 +474,15 @@ void PulseServer::RemoveByIndex(std::map<uint32_t, Endpoint*>& byIndex, uint32_t
         if (found == byIndex.end()) return;
         Endpoint* endpoint = found->second;
         byIndex.erase(found);
-        if (endpoint->index == index) MarkAbsent(*endpoint, events);
+        if (endpoint->index == index) {
+            MarkAbsent(*endpoint, events);
+            auto entry = ports.find(endpoint->id);
+            if (entry != ports.end() && entry->second.present) {
+                entry->second.present = false;
+                CardEndpointsChanged(entry->second.card, events);
+            }
+            SettleChoices(events);
+        }
         AnnounceDefaults(events);
     }
     Publish(events);
@@ -476,7 +497,11 @@ void PulseServer::RemoveCard(uint32_t index) {
         for (EndpointKind kind : {EndpointKind::cardSink, EndpointKind::cardSource}) {
             MarkAbsentIfPresent(kind, found->second, events);
         }
+        if (cards.erase(found->second) > 0) {
+            events.push_back({EndpointEvent::Kind::cardRemoved, found->second});
+        }
         cardNames.erase(found);
+        SettleChoices(events);
     }
     Publish(events);
 }
