@@ -287,6 +287,7 @@ AudioResult PulseServer::SendChoice(bool profile, const std::string& target,
     }
     const uint64_t id = nextChoice++;
     auto* call = new ChoiceCall{this, id};
+    pa_context* const context = serverLink.Context();
     pa_operation* operation =
         profile ? pa_context_set_card_profile_by_name(context, serverName.c_str(), choice.c_str(),
                                                       OnChoiceAnswer, call)
