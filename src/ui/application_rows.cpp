@@ -106,10 +106,10 @@ void DrawIcon(ApplicationData& appData, const ApplicationGroup& group) {
     // On whole pixels, so that each texel lands on one pixel.
     const ImVec2 at(min.x + ImFloor((side - picture->size.x) * 0.5f),
                     min.y + ImFloor((side - picture->size.y) * 0.5f));
-    drawList->AddImage(ImGui::GetIO().Fonts->TexID, at,
-                       ImVec2(at.x + picture->size.x, at.y + picture->size.y), picture->uv0,
-                       picture->uv1,
-                       ImGui::GetColorU32(ImVec4(1.0f, 1.0f, 1.0f, ImGui::GetStyle().Alpha)));
+    drawList->AddImage(
+        ImGui::GetIO().Fonts->TexID, at, ImVec2(at.x + picture->size.x, at.y + picture->size.y),
+        picture->uv0, picture->uv1,
+        ImGui::GetColorU32(ImVec4(1.0f, 1.0f, 1.0f, 1.0f)));  // its own colours, as the style fades
 }
 
 // The name, and in a tooltip what each of its streams plays.
