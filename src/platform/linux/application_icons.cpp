@@ -1,7 +1,10 @@
 // Icon theme lookup as freedesktop's icon theme specification describes it:
 // the current theme (GTK's setting), the themes it inherits, hicolor, then
 // the base folders' own files and the pixmaps folder. PNG through libpng,
-// SVG through librsvg where a matching PNG is missing.
+// SVG through librsvg where a matching PNG is missing. librsvg (with cairo
+// and GLib's object system) is opened at the first SVG, not linked: loaded
+// it adds megabytes to the resident memory of a program that may never draw
+// an SVG.
 #include "platform/application_icons.h"
 
 #include <algorithm>
@@ -10,11 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -407,23 +412,79 @@ bool DecodePng(const std::vector<uint8_t>& bytes, Image& image) {
     return true;
 }
 
+// The functions taken from librsvg and, through its own dependencies, cairo
+// and GLib. Opened once, never closed; null members when it is not there.
+struct SvgLibrary {
+    decltype(&rsvg_handle_new_from_data) newFromData = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) sizeInPixels = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions = nullptr;
+    decltype(&rsvg_handle_render_document) render = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+    decltype(&g_error_free) freeError = nullptr;
+    decltype(&cairo_image_surface_create) createSurface = nullptr;
+    decltype(&cairo_create) create = nullptr;
+    decltype(&cairo_destroy) destroy = nullptr;
+    decltype(&cairo_surface_flush) flush = nullptr;
+    decltype(&cairo_surface_status) status = nullptr;
+    decltype(&cairo_image_surface_get_data) data = nullptr;
+    decltype(&cairo_image_surface_get_stride) stride = nullptr;
+    decltype(&cairo_surface_destroy) destroySurface = nullptr;
+    bool loaded = false;
+};
+
+template <typename Function>
+bool Take(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+const SvgLibrary& Svg() {
+    static SvgLibrary svg;
+    static std::once_flag opened;
+    std::call_once(opened, [] {
+        void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            std::fprintf(stderr, "SVG icons are not drawn: %s\n", dlerror());
+            return;
+        }
+        SvgLibrary found;
+        found.loaded =
+            Take(library, "rsvg_handle_new_from_data", found.newFromData) &&
+            Take(library, "rsvg_handle_get_intrinsic_size_in_pixels", found.sizeInPixels) &&
+            Take(library, "rsvg_handle_get_intrinsic_dimensions", found.dimensions) &&
+            Take(library, "rsvg_handle_render_document", found.render) &&
+            Take(library, "g_object_unref", found.unref) &&
+            Take(library, "g_error_free", found.freeError) &&
+            Take(library, "cairo_image_surface_create", found.createSurface) &&
+            Take(library, "cairo_create", found.create) &&
+            Take(library, "cairo_destroy", found.destroy) &&
+            Take(library, "cairo_surface_flush", found.flush) &&
+            Take(library, "cairo_surface_status", found.status) &&
+            Take(library, "cairo_image_surface_get_data", found.data) &&
+            Take(library, "cairo_image_surface_get_stride", found.stride) &&
+            Take(library, "cairo_surface_destroy", found.destroySurface);
+        if (found.loaded) svg = found;
+    });
+    return svg;
+}
+
 // Rendered straight at the size wanted: an SVG has no pixels of its own.
 bool RenderSvg(const std::vector<uint8_t>& bytes, int size, Image& image) {
+    const SvgLibrary& svg = Svg();
+    if (!svg.loaded) return false;
     GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
+    RsvgHandle* handle = svg.newFromData(bytes.data(), bytes.size(), &error);
     if (handle == nullptr) {
-        if (error != nullptr) g_error_free(error);
+        if (error != nullptr) svg.freeError(error);
         return false;
     }
     double width = 0.0, height = 0.0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) || width <= 0.0 ||
-        height <= 0.0) {
+    if (!svg.sizeInPixels(handle, &width, &height) || width <= 0.0 || height <= 0.0) {
         // Sized in percent, or not at all: the viewBox's aspect, else square.
         gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
         RsvgLength lengthW = {}, lengthH = {};
         RsvgRectangle viewBox = {};
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &lengthW, &hasHeight, &lengthH,
-                                             &hasViewBox, &viewBox);
+        svg.dimensions(handle, &hasWidth, &lengthW, &hasHeight, &lengthH, &hasViewBox, &viewBox);
         width = height = 1.0;
         if (hasViewBox && viewBox.width > 0.0 && viewBox.height > 0.0) {
             width = viewBox.width;
@@ -433,19 +494,19 @@ bool RenderSvg(const std::vector<uint8_t>& bytes, int size, Image& image) {
     const double fit = size / std::max(width, height);
     const int w = std::clamp(static_cast<int>(std::lround(width * fit)), 1, size);
     const int h = std::clamp(static_cast<int>(std::lround(height * fit)), 1, size);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface = svg.createSurface(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = svg.create(surface);
     const RsvgRectangle viewport = {0.0, 0.0, static_cast<double>(w), static_cast<double>(h)};
-    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
-    if (error != nullptr) g_error_free(error);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    if (drawn && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    const bool drawn = svg.render(handle, cr, &viewport, &error);
+    if (error != nullptr) svg.freeError(error);
+    svg.destroy(cr);
+    svg.flush(surface);
+    if (drawn && svg.status(surface) == CAIRO_STATUS_SUCCESS) {
         image.width = w;
         image.height = h;
         image.rgba.resize(static_cast<size_t>(w) * h * 4);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = svg.data(surface);
+        const int stride = svg.stride(surface);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 // Premultiplied, native-endian ARGB.
@@ -463,8 +524,8 @@ bool RenderSvg(const std::vector<uint8_t>& bytes, int size, Image& image) {
             }
         }
     }
-    cairo_surface_destroy(surface);
-    g_object_unref(handle);
+    svg.destroySurface(surface);
+    svg.unref(handle);
     return drawn && image.width > 0;
 }
 
