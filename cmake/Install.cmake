@@ -93,8 +93,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps cannot see it; CPack adds this to what it finds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvulkan1")
 # Vulkan needs a driver and the lists need a sound server; neither is a
-# library the program links.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mesa-vulkan-drivers | vulkan-icd, pipewire-pulse | pulseaudio")
+# library the program links. librsvg is opened for applications' SVG icons
+# (without it those rows show the generic icon).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "mesa-vulkan-drivers | vulkan-icd, pipewire-pulse | pulseaudio, librsvg2-2")
 # CPack puts the summary first and indents these lines itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Oviquel lives in the notification area. Its one window lists every playback
 and recording device with a live peak meter under a volume slider, and two

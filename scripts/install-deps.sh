@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format clang-tidy
   libglfw3-dev libvulkan-dev libimgui-dev libstb-dev libpulse-dev libsystemd-dev libx11-dev
   libfontconfig-dev libharfbuzz-dev libfribidi-dev libfreetype-dev
+  # applications' icons from the icon themes: PNG, and SVG where a theme has only that
+  libpng-dev librsvg2-dev
   googletest libgtest-dev libbenchmark-dev librsvg2-bin imagemagick
   # tests against real components
   mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth libxdamage-dev libxtst-dev

@@ -13,6 +13,7 @@
 
 void AppCleanup(DrawData& drawData, ApplicationData& appData) {
     RemoveHotkeys();
+    appData.icons->Stop();  // its wake is the window's, which goes next
     RemoveLaterStartListener(drawData);
     RemoveWindowCallbacks(drawData);
     TearDownTrayIcon();

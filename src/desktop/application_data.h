@@ -10,6 +10,7 @@
 #include "audio/application_streams.h"
 #include "audio/audio_data.h"
 #include "desktop/hotkey_settings.h"
+#include "desktop/icon_cache.h"
 #include "desktop/window_behaviour.h"
 
 class ApplicationData {
@@ -32,6 +33,8 @@ class ApplicationData {
     // whose application rows are open; the others show one "N apps" line.
     std::shared_ptr<ApplicationStreams> streams = std::make_shared<ApplicationStreams>();
     std::set<std::string> applicationsShown;
+    // Their icons, loaded off the frame.
+    std::shared_ptr<IconCache> icons = std::make_shared<IconCache>();
     WindowCallbacks windowCallbacks;
     // The fonts' folder (UTF-8; empty: the working directory's bare names).
     std::string fontFolder;

@@ -4,7 +4,11 @@
 // Linux: the stream's icon name looked up in the desktop's icon themes as
 // freedesktop's icon theme specification says (the current theme and the
 // themes it inherits, then hicolor, then the pixmaps folder; the size
-// closest to the one asked for; PNG, and SVG where only that exists).
+// closest to the one asked for; PNG, and SVG where only that exists, drawn
+// by librsvg where it is installed); without a name, or when the name finds
+// nothing, the executable's name as an icon name. A name is never a path
+// (one with a slash, or starting with a dot, finds nothing), and files over
+// 4 MB or 1024 pixels a side, like broken ones, give no picture.
 // Windows: the session's icon path (a file with an icon index or resource
 // id), else the first icon of the process's executable.
 //

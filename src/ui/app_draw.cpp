@@ -27,6 +27,7 @@
 #include "platform/screen_layout.h"
 #include "platform/ui_messages.h"
 #include "platform/window_frame.h"
+#include "ui/application_rows.h"
 #include "ui/device_window.h"
 #include "ui/fonts.h"
 #include "ui/hotkeys_editor.h"
@@ -281,7 +282,8 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
         }
     }
     const bool covered = CoverNames(names);
-    return scaled || covered;
+    const bool iconsCovered = CoverApplicationIcons(appData, scaled);
+    return scaled || covered || iconsCovered;
 }
 
 void AppIdle(DrawData& drawData, ApplicationData& appData) {

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include <imgui_internal.h>  // the ID scope the row is drawn in
+#include <imgui_internal.h>  // ImFloor, ImMax, the ID scope the row is drawn in
 
 #include "audio/audio_data.h"
+#include "desktop/icon_cache.h"
 #include "desktop/settings_file.h"
+#include "ui/fonts.h"
 #include "ui/icons.h"
 #include "ui/interface_scale.h"
 #include "ui/volume_cell.h"
@@ -48,9 +50,52 @@ void DrawCountLine(ApplicationData& appData, const AudioDevice& device, size_t c
     ImGui::TableNextColumn();
 }
 
+// The row's icon square: a side of the text's height, in whole pixels.
+float IconSide() {
+    return ImFloor(ImGui::GetFontSize() + 0.5f);
+}
+
+// Our own picture of an application: a window, its title bar filled.
+void DrawGenericIcon(ImDrawList* drawList, ImVec2 min, float side) {
+    const ImU32 color = ImGui::GetColorU32(ImGuiCol_Text, 0.8f);
+    const float inset = ImFloor(side * 0.1f);
+    const ImVec2 a(min.x + inset, min.y + inset + ImFloor(side * 0.05f));
+    const ImVec2 b(min.x + side - inset, min.y + side - inset - ImFloor(side * 0.05f));
+    const float rounding = side * 0.12f;
+    const float bar = ImFloor((b.y - a.y) * 0.28f);
+    drawList->AddRectFilled(a, ImVec2(b.x, a.y + bar), color, rounding,
+                            ImDrawFlags_RoundCornersTop);
+    drawList->AddRect(a, b, color, rounding, ImDrawFlags_None, ImMax(1.0f, ImFloor(side / 14.0f)));
+}
+
+// The application's icon from the theme once it is loaded and in the
+// atlas, centred in the square; until then and without one, the generic one.
+void DrawIcon(ApplicationData& appData, const ApplicationGroup& group) {
+    const float side = IconSide();
+    const ImVec2 cursor = ImGui::GetCursorScreenPos();
+    const ImVec2 min(ImFloor(cursor.x),
+                     ImFloor(cursor.y + (ImGui::GetTextLineHeight() - side) * 0.5f));
+    ImGui::Dummy(ImVec2(side, ImGui::GetTextLineHeight()));
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const IconRequest request{group.icon, group.binary, group.processId, static_cast<int>(side)};
+    const std::string* key = appData.icons->Find(request);
+    const AtlasPicture* picture = key != nullptr ? FindPicture(*key) : nullptr;
+    if (picture == nullptr) {
+        DrawGenericIcon(drawList, min, side);
+        return;
+    }
+    // On whole pixels, so that each texel lands on one pixel.
+    const ImVec2 at(min.x + ImFloor((side - picture->size.x) * 0.5f),
+                    min.y + ImFloor((side - picture->size.y) * 0.5f));
+    drawList->AddImage(
+        ImGui::GetIO().Fonts->TexID, at, ImVec2(at.x + picture->size.x, at.y + picture->size.y),
+        picture->uv0, picture->uv1,
+        ImGui::GetColorU32(ImVec4(1.0f, 1.0f, 1.0f, 1.0f)));  // its own colours, as the style fades
+}
+
 // The name, and in a tooltip what each of its streams plays.
-void DrawName(const ApplicationGroup& group) {
-    ImGui::TextUnformatted(applicationIcon.utf8);
+void DrawName(ApplicationData& appData, const ApplicationGroup& group) {
+    DrawIcon(appData, group);
     ImGui::SameLine();
     ImGui::TextUnformatted(group.name.data(), group.name.data() + group.name.size());
     if (!ImGui::IsItemHovered()) return;
@@ -109,7 +154,7 @@ void DrawApplication(ApplicationData& appData, const ApplicationGroup& group, Fl
     ImGui::TableNextRow(ImGuiTableRowFlags_None, 0.0f);
     ImGui::TableNextColumn();
     ImGui::Indent(Scaled(2.0f * indent));
-    DrawName(group);
+    DrawName(appData, group);
     ImGui::Unindent(Scaled(2.0f * indent));
     ImGui::TableNextColumn();
     DrawVolume(group, flow);
@@ -120,6 +165,21 @@ void DrawApplication(ApplicationData& appData, const ApplicationGroup& group, Fl
 }
 
 }  // namespace
+
+int ApplicationIconSize() {
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    if (atlas.Fonts.empty()) return 0;
+    return static_cast<int>(ImFloor(atlas.Fonts[0]->FontSize + 0.5f));
+}
+
+bool CoverApplicationIcons(ApplicationData& appData, bool scaled) {
+    if (!appData.icons->Arrived() && !scaled) return false;
+    std::vector<PictureSource> pictures;
+    for (const IconCache::ReadyIcon& icon : appData.icons->Ready(ApplicationIconSize())) {
+        pictures.push_back({*icon.key, icon.pixels->width, icon.pixels->height, icon.pixels->rgba});
+    }
+    return CoverPictures(pictures);
+}
 
 int ApplicationLineCount(const ApplicationData& appData, const AudioDevice& device) {
     const size_t count = appData.streams->On(device.id).size();

@@ -9,6 +9,13 @@
 #include "audio/audio_device.h"
 #include "desktop/application_data.h"
 
+// The side of an application's icon, in pixels, at the fonts' scale.
+int ApplicationIconSize();
+// Between frames: puts the icons loaded since the last call (or, after a
+// change of scale, those of the new size) into the font atlas. True when the
+// atlas was set up again, to be built and uploaded.
+bool CoverApplicationIcons(ApplicationData& appData, bool scaled);
+
 // How many table rows the endpoint's applications take: 0 with none, 1
 // closed, 1 + the number of applications open.
 int ApplicationLineCount(const ApplicationData& appData, const AudioDevice& device);

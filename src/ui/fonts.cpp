@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cfloat>
 #include <cstring>
 #include <map>
@@ -70,6 +71,13 @@ struct AtlasSources {
         ShapedText shown;
     };
     std::map<std::string, Line> lines;
+    // The colour pictures by their key, likewise.
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        AtlasPicture shown;
+    };
+    std::map<std::string, Picture> pictures;
     int builds = 0;
 } sources;
 
@@ -98,11 +106,14 @@ TextLineImage DrawLine(const std::string& text) {
     return image;
 }
 
-// The lines go into the atlas as rectangles of their own, are packed with the
-// glyphs, and copied in once it is built; their places are taken before the
-// atlas drops its rectangles after the upload.
-void AddLines(ImFontAtlas& atlas) {
-    if (sources.lines.empty() || atlas.Fonts.empty()) return;
+// The lines and the pictures go into the atlas as rectangles of their own,
+// are packed with the glyphs, and copied in once it is built; their places
+// are taken before the atlas drops its rectangles after the upload. With a
+// picture the texture is in colour: its glyphs and lines white, their
+// coverage as alpha, as the one-byte texture is sampled.
+void AddLinesAndPictures(ImFontAtlas& atlas) {
+    for (auto& [key, picture] : sources.pictures) picture.shown = AtlasPicture{};
+    if ((sources.lines.empty() && sources.pictures.empty()) || atlas.Fonts.empty()) return;
     int widest = 0;
     std::vector<std::pair<AtlasSources::Line*, int>> rects;
     for (auto& [text, line] : sources.lines) {
@@ -115,6 +126,13 @@ void AddLines(ImFontAtlas& atlas) {
         rects.emplace_back(&line, atlas.AddCustomRectRegular(image.width + 2 * linePadding,
                                                              image.height + 2 * linePadding));
     }
+    std::vector<std::pair<AtlasSources::Picture*, int>> pictureRects;
+    for (auto& [key, picture] : sources.pictures) {
+        if (picture.width <= 0 || picture.height <= 0) continue;
+        pictureRects.emplace_back(&picture,
+                                  atlas.AddCustomRectRegular(picture.width + 2 * linePadding,
+                                                             picture.height + 2 * linePadding));
+    }
     int width = 512;  // ImGui's own narrowest choice
     while (width < widest) width *= 2;
     atlas.TexDesiredWidth = width > 512 ? width : 0;
@@ -123,6 +141,7 @@ void AddLines(ImFontAtlas& atlas) {
     unsigned char* pixels = nullptr;
     int texWidth = 0, texHeight = 0;
     atlas.GetTexDataAsAlpha8(&pixels, &texWidth, &texHeight);
+    const ImVec2 texel(1.0f / static_cast<float>(texWidth), 1.0f / static_cast<float>(texHeight));
     for (auto [line, index] : rects) {
         const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(index);
         if (!rect->IsPacked()) continue;
@@ -134,14 +153,33 @@ void AddLines(ImFontAtlas& atlas) {
         }
         ImVec2 uv0, uv1;
         atlas.CalcCustomRectUV(rect, &uv0, &uv1);
-        const ImVec2 texel(1.0f / static_cast<float>(texWidth),
-                           1.0f / static_cast<float>(texHeight));
         line->shown.uv0 = ImVec2(uv0.x + linePadding * texel.x, uv0.y + linePadding * texel.y);
         line->shown.uv1 = ImVec2(uv1.x - linePadding * texel.x, uv1.y - linePadding * texel.y);
         line->shown.size =
             ImVec2(static_cast<float>(image.width), static_cast<float>(image.height));
         line->shown.ascent = static_cast<float>(image.ascent);
         line->shown.originX = static_cast<float>(image.originX);
+    }
+    if (pictureRects.empty()) return;
+    // Made from the coverage, lines included, on first asking.
+    unsigned char* colour = nullptr;
+    atlas.GetTexDataAsRGBA32(&colour, &texWidth, &texHeight);
+    for (auto [picture, index] : pictureRects) {
+        const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(index);
+        if (!rect->IsPacked()) continue;
+        for (int y = 0; y < picture->height; ++y) {
+            std::memcpy(colour + (static_cast<size_t>(rect->Y + linePadding + y) * texWidth +
+                                  rect->X + linePadding) *
+                                     4,
+                        &picture->rgba[static_cast<size_t>(y) * picture->width * 4],
+                        static_cast<size_t>(picture->width) * 4);
+        }
+        ImVec2 uv0, uv1;
+        atlas.CalcCustomRectUV(rect, &uv0, &uv1);
+        picture->shown.uv0 = ImVec2(uv0.x + linePadding * texel.x, uv0.y + linePadding * texel.y);
+        picture->shown.uv1 = ImVec2(uv1.x - linePadding * texel.x, uv1.y - linePadding * texel.y);
+        picture->shown.size =
+            ImVec2(static_cast<float>(picture->width), static_cast<float>(picture->height));
     }
 }
 
@@ -226,7 +264,7 @@ void AddSources(ImFontAtlas& atlas) {
                                  iconGlyphRanges.data());
     }
     AddSystemFonts(atlas);
-    AddLines(atlas);
+    AddLinesAndPictures(atlas);
     ++sources.builds;
 }
 
@@ -329,6 +367,29 @@ void SetFontScale(float scale) {
 const ShapedText* FindShapedText(const std::string& text) {
     const auto found = sources.lines.find(text);
     return found == sources.lines.end() ? nullptr : &found->second.shown;
+}
+
+bool CoverPictures(const std::vector<PictureSource>& pictures) {
+    bool same = pictures.size() == sources.pictures.size();
+    for (size_t i = 0; same && i < pictures.size(); ++i) {
+        same = sources.pictures.count(pictures[i].key) != 0;
+    }
+    if (same) return false;
+    sources.pictures.clear();
+    for (const PictureSource& source : pictures) {
+        AtlasSources::Picture& picture = sources.pictures[source.key];
+        picture.width = source.width;
+        picture.height = source.height;
+        picture.rgba = source.rgba;
+    }
+    AddSources(*ImGui::GetIO().Fonts);
+    return true;
+}
+
+const AtlasPicture* FindPicture(const std::string& key) {
+    const auto found = sources.pictures.find(key);
+    if (found == sources.pictures.end() || found->second.shown.size.x <= 0.0f) return nullptr;
+    return &found->second.shown;
 }
 
 int FontAtlasSetups() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,23 @@ struct ShapedText {
 // could not shape (where the platform does not), which the atlas's glyphs
 // draw.
 const ShapedText* FindShapedText(const std::string& text);
+
+// A colour picture (an application's icon) in the atlas, in pixels.
+struct AtlasPicture {
+    ImVec2 uv0, uv1;
+    ImVec2 size;
+};
+struct PictureSource {
+    std::string key;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // straight RGBA, row by row
+};
+// Sets the atlas up again when the pictures' keys are not the ones it has:
+// then it holds these, and no others. True when it did (build and upload it
+// again). Only between frames, like CoverNames.
+bool CoverPictures(const std::vector<PictureSource>& pictures);
+// The picture of that key in the atlas; null when it has none.
+const AtlasPicture* FindPicture(const std::string& key);
 
 // How often the atlas has been set up since LoadFonts, that one included.
 int FontAtlasSetups();

@@ -26,7 +26,6 @@ inline constexpr Icon consoleIcon(0xEF82);
 inline constexpr Icon communicationsIcon(0xEFE9);
 inline constexpr Icon speakerMutedIcon(0xF29D);
 inline constexpr Icon speakerIcon(0xF2A1);
-inline constexpr Icon applicationIcon(0xEA44);
 inline constexpr Icon closedIcon(0xEA6E);
 inline constexpr Icon openIcon(0xEA4E);
 inline constexpr Icon outputChoiceIcon(0xEA62);
@@ -44,7 +43,7 @@ inline constexpr Icon speakersIcon(0xF172);
 inline constexpr Icon displayIcon(0xF234);
 
 inline constexpr Icon interfaceIcons[] = {
-    playbackIcon,     microphoneIcon, microphoneMutedIcon, consoleIcon,  communicationsIcon,
-    speakerMutedIcon, speakerIcon,    applicationIcon,     closedIcon,   openIcon,
-    outputChoiceIcon, chosenIcon,     bluetoothIcon,       headsetIcon,  networkIcon,
-    lineIcon,         handsetIcon,    digitalIcon,         speakersIcon, displayIcon};
+    playbackIcon,     microphoneIcon, microphoneMutedIcon, consoleIcon, communicationsIcon,
+    speakerMutedIcon, speakerIcon,    closedIcon,          openIcon,    outputChoiceIcon,
+    chosenIcon,       bluetoothIcon,  headsetIcon,         networkIcon, lineIcon,
+    handsetIcon,      digitalIcon,    speakersIcon,        displayIcon};

@@ -64,11 +64,14 @@ VkDeviceMemory AllocateFor(const VkMemoryRequirements& needs, VkMemoryPropertyFl
     return memory;
 }
 
-void CreateImage(uint32_t width, uint32_t height) {
+// One byte per texel, the coverage; four where the atlas holds colour
+// pictures (applications' icons), its glyphs white with coverage as alpha.
+void CreateImage(uint32_t width, uint32_t height, bool colour) {
+    const VkFormat format = colour ? VK_FORMAT_R8G8B8A8_UNORM : VK_FORMAT_R8_UNORM;
     VkImageCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
     info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = VK_FORMAT_R8_UNORM;
+    info.format = format;
     info.extent = {width, height, 1};
     info.mipLevels = 1;
     info.arrayLayers = 1;
@@ -88,9 +91,11 @@ void CreateImage(uint32_t width, uint32_t height) {
     view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     view.image = font.image;
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view.format = VK_FORMAT_R8_UNORM;
-    view.components = {VK_COMPONENT_SWIZZLE_ONE, VK_COMPONENT_SWIZZLE_ONE, VK_COMPONENT_SWIZZLE_ONE,
-                       VK_COMPONENT_SWIZZLE_R};
+    view.format = format;
+    if (!colour) {
+        view.components = {VK_COMPONENT_SWIZZLE_ONE, VK_COMPONENT_SWIZZLE_ONE,
+                           VK_COMPONENT_SWIZZLE_ONE, VK_COMPONENT_SWIZZLE_R};
+    }
     view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     CheckVkResult(
         vkCreateImageView(vulkanContext.device, &view, vulkanContext.allocator, &font.view));
@@ -174,13 +179,20 @@ void CreateFontTexture(VkCommandBuffer commandBuffer) {
         ImGui_ImplVulkan_CreateFontsTexture(commandBuffer);
         return;
     }
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    // The atlas has its colour copy only when pictures were put into it.
+    const bool colour = atlas.TexPixelsRGBA32 != nullptr;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    if (colour) {
+        atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    } else {
+        atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    }
     const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-    CreateImage(w, h);
+    CreateImage(w, h, colour);
     WriteBackendSet();
-    Stage(pixels, static_cast<VkDeviceSize>(w) * h);
+    Stage(pixels, static_cast<VkDeviceSize>(w) * h * (colour ? 4 : 1));
     RecordCopy(commandBuffer, w, h);
     // The backend ignores it; ImGui only needs it set.
     ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(font.image));

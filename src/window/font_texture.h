@@ -3,7 +3,9 @@
 // texel, which a software driver keeps in the process's memory: some 6 MB
 // with the icon range. The backend samples whatever its one descriptor set
 // holds, so the host learns that set as the backend allocates it and writes
-// its own texture there, swizzled to the same white with alpha.
+// its own texture there, swizzled to the same white with alpha. Only while
+// the atlas holds colour pictures (applications' icons, which the interface
+// puts into its colour copy) is the texture four bytes per texel.
 #pragma once
 
 #include <vulkan/vulkan.h>

@@ -1307,6 +1307,97 @@ TEST_F(Interface, AnApplicationShowsUnderItsSinkAndItsChooserMovesIt) {
     EXPECT_TRUE(SettlesAt(without.Height())) << program->Height() << " vs " << without.Height();
 }
 
+// A player that no one here wrote names an icon of a theme written here (a
+// solid magenta square in hicolor, larger than a row wants): the row shows
+// those pixels, scaled into its icon square, beside the application's name.
+TEST_F(Interface, AnApplicationsRowShowsTheIconItsStreamNames) {
+    const fs::path share =
+        fs::temp_directory_path() / ("oviquel-icon-theme-" + std::to_string(getpid()));
+    fs::create_directories(share / "icons/hicolor/64x64/apps");
+    std::ofstream(share / "icons/hicolor/index.theme")
+        << "[Icon Theme]\nName=Hicolor\nDirectories=64x64/apps\n\n[64x64/apps]\nSize=64\n";
+    RunCommand("convert -size 64x64 xc:'#ff00ff' PNG32:" +
+               (share / "icons/hicolor/64x64/apps/oviquel-e2e-icon.png").string());
+    ASSERT_TRUE(fs::exists(share / "icons/hicolor/64x64/apps/oviquel-e2e-icon.png"));
+    program = std::make_unique<RunningProgram>(
+        OVIQUEL_BIN_DIR,
+        "[ApplicationSettings][ApplicationSettings]\nautostart=0\napplicationsShown=sink:ovq_sink_"
+        "1\n",
+        std::vector<std::string>{"XDG_DATA_DIRS=" + share.string() +
+                                 ":/usr/local/share:/usr/share"});
+    ASSERT_TRUE(program->HasWindow()) << program->Output();
+    const std::string tone =
+        fs::temp_directory_path() / ("oviquel-icon-tone-" + std::to_string(getpid()) + ".wav");
+    RunCommand("sox -n -r 48000 -c 2 -b 16 " + tone + " synth 30 sine 440 vol 0.5");
+    const pid_t player = fork();
+    if (player == 0) {
+        execlp("paplay", "paplay", "--device=ovq_sink_1", "--property=application.name=Icon Player",
+               "--property=application.icon_name=oviquel-e2e-icon", tone.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct Ends {
+        pid_t pid;
+        fs::path share;
+        std::string tone;
+        ~Ends() {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            fs::remove_all(share);
+            fs::remove(tone);
+        }
+    } ends{player, share, tone};
+
+    // The row's band, from the replica with the same player on the same sink.
+    ImRect row;
+    {
+        Replica replica(sinks, sources);
+        auto service = std::make_unique<FakeStreams>();
+        service->Add("Icon Player", "sink Test Sink 1");
+        replica.scene.appData.streams->Start(std::move(service));
+        replica.scene.appData.applicationsShown = {"sink Test Sink 1"};
+        replica.scene.ui.Settle();
+        EXPECT_TRUE(SettlesAt(replica.Height())) << program->Height() << " vs " << replica.Height();
+        const ImGuiID line =
+            HeadlessUi::Id(HeadlessUi::Id(replica.TableId(playbackWindow), "apps_sink Test Sink 1"),
+                           "sink Test Sink 1\nname:Icon Player");
+        row = replica.scene.ui.Locate(playbackWindow, HeadlessUi::Id(line, outputChoiceIcon.utf8));
+    }
+    program->MoveAway();
+    // Magenta pixels, and where they are: in the row's band, left of the
+    // name's column end.
+    struct Found {
+        int count = 0;
+        ImRect box = ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    };
+    auto magenta = [&](const Image& image) {
+        Found found;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const float* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+                if (p[0] > 0.9f && p[1] < 0.1f && p[2] > 0.9f) {
+                    ++found.count;
+                    found.box.Add(ImVec2(static_cast<float>(x), static_cast<float>(y)));
+                }
+            }
+        }
+        return found;
+    };
+    Found found;
+    const bool shown = WaitUntil([&] {
+        found = magenta(program->Screenshot());
+        return found.count >= 14 * 14;
+    });
+    RunningProgram::Save(program->Screenshot(), OVIQUEL_ARTIFACT_DIR "/ui_application_icon.png");
+    ASSERT_TRUE(shown) << found.count << " magenta pixels";
+    // One square about the text's height, all of it in the row.
+    EXPECT_LE(found.count, 24 * 24);
+    EXPECT_GE(found.box.Min.y, row.Min.y - 4.0f);
+    EXPECT_LE(found.box.Max.y, row.Max.y + 4.0f);
+    EXPECT_LT(found.box.Max.x, program->Width() / 2.0f);
+    EXPECT_NEAR(found.box.GetWidth(), found.box.GetHeight(), 1.0f);
+}
+
 // The hotkey moves the application whose window is in front: an X client
 // standing for the player's window, its _NET_WM_PID the player's.
 TEST_F(Interface, TheHotkeyMovesTheApplicationOfTheWindowInFront) {

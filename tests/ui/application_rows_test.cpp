@@ -3,6 +3,7 @@
 #include "ui/application_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include "audio_scene.h"
 #include "fake_streams.h"
 #include "headless_ui.h"
+#include "desktop/icon_cache.h"
 #include "ui/device_window.h"
+#include "ui/fonts.h"
 #include "ui/icons.h"
 
 namespace {
@@ -185,6 +188,58 @@ TEST_F(ApplicationRows, TheChooserMovesTheApplicationsStreams) {
     const std::vector<std::pair<std::string, std::string>> expected{{"stream 0", headphones},
                                                                     {"stream 1", headphones}};
     EXPECT_EQ(streams->moves, expected);
+}
+
+// An icon the cache has loaded is drawn from the atlas at its size, centred
+// in the row's square, once the prepare step has put it there; the rows of
+// applications without one keep the generic icon.
+TEST_F(ApplicationRows, AnIconOnceLoadedIsDrawnFromTheAtlasInItsRow) {
+    scene.appData.icons = std::make_shared<IconCache>(
+        [](const IconRequest& request) {
+            IconPixels pixels;
+            if (request.icon != "player-icon") return pixels;
+            pixels.width = request.pixelSize;
+            pixels.height = request.pixelSize / 2;
+            pixels.rgba.assign(static_cast<size_t>(pixels.width) * pixels.height * 4, 255);
+            return pixels;
+        },
+        [] {});
+    for (StreamListing& stream : streams->listed) {
+        if (stream.application == "Player") stream.icon = "player-icon";
+        streams->listener->OnStreamChanged(stream.id);
+    }
+    ui.prepare = [this] {
+        scene.appData.streams->RefreshIfStale();
+        return CoverApplicationIcons(scene.appData, false);
+    };
+    Open(speakers);
+    const int side = ApplicationIconSize();
+    ASSERT_GT(side, 0);
+    const std::string key = "player-icon\n\n\n" + std::to_string(side);
+    for (int frame = 0; frame < 10000 && FindPicture(key) == nullptr; ++frame) ui.Frame();
+    const AtlasPicture* picture = FindPicture(key);
+    ASSERT_NE(picture, nullptr);
+    ui.Settle();
+    // Its quad: the picture's texels, whole pixels, half as tall as wide.
+    int quads = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (int v = 0; v + 2 < list->VtxBuffer.Size; ++v) {
+            const ImDrawVert& a = list->VtxBuffer[v];
+            const ImDrawVert& c = list->VtxBuffer[v + 2];
+            if (a.uv.x != picture->uv0.x || a.uv.y != picture->uv0.y || c.uv.x != picture->uv1.x ||
+                c.uv.y != picture->uv1.y) {
+                continue;
+            }
+            ++quads;
+            EXPECT_EQ(c.pos.x - a.pos.x, static_cast<float>(side));
+            EXPECT_EQ(c.pos.y - a.pos.y, static_cast<float>(side / 2));
+            EXPECT_EQ(a.pos.x, std::floor(a.pos.x));
+            EXPECT_EQ(a.pos.y, std::floor(a.pos.y));
+        }
+    }
+    EXPECT_EQ(quads, 1);  // one row for the application's two streams; none for the others
 }
 
 }  // namespace

@@ -307,4 +307,74 @@ TEST(ShapedLinesSetUp, OnlyForANameNotGivenBefore) {
     EXPECT_GT(FindShapedText("ауди")->size.y, 1.5f * before);
 }
 
+// A glyph's coverage as the texture has it: the alpha of the colour copy.
+std::vector<unsigned char> GlyphCoverage(ImWchar c) {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    const ImFontGlyph* glyph = atlas.Fonts[0]->FindGlyphNoFallback(c);
+    std::vector<unsigned char> coverage;
+    if (glyph == nullptr) return coverage;
+    const int x0 = static_cast<int>(glyph->U0 * width + 0.5f);
+    const int y0 = static_cast<int>(glyph->V0 * height + 0.5f);
+    const int x1 = static_cast<int>(glyph->U1 * width + 0.5f);
+    const int y1 = static_cast<int>(glyph->V1 * height + 0.5f);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
+            // White, as the one-byte texture is sampled.
+            coverage.push_back(p[0] == 255 && p[1] == 255 && p[2] == 255 ? p[3] : 0x7F);
+        }
+    }
+    return coverage;
+}
+
+TEST(AtlasPictures, AreInColourBesideGlyphsOfTheSameCoverage) {
+    HeadlessUi ui{[] {}};
+    const std::vector<unsigned char> before = GlyphCoverage('A');
+    ASSERT_FALSE(before.empty());
+    // 5 × 3, a column of each colour: red, green, blue, half-clear red, white.
+    PictureSource source{"stripes", 5, 3, {}};
+    const unsigned char columns[5][4] = {{255, 0, 0, 255},
+                                         {0, 255, 0, 255},
+                                         {0, 0, 255, 255},
+                                         {255, 0, 0, 128},
+                                         {255, 255, 255, 255}};
+    for (int y = 0; y < 3; ++y) {
+        for (const auto& column : columns)
+            source.rgba.insert(source.rgba.end(), column, column + 4);
+    }
+    EXPECT_TRUE(CoverPictures({source}));
+    EXPECT_FALSE(CoverPictures({source}));  // nothing new: no setup
+    const AtlasPicture* picture = FindPicture("stripes");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size.x, 5.0f);
+    EXPECT_EQ(picture->size.y, 3.0f);
+    EXPECT_EQ(FindPicture("other"), nullptr);
+
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    const int x0 = static_cast<int>(picture->uv0.x * width + 0.5f);
+    const int y0 = static_cast<int>(picture->uv0.y * height + 0.5f);
+    EXPECT_EQ(static_cast<int>(picture->uv1.x * width + 0.5f) - x0, 5);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const unsigned char* p = pixels + (static_cast<size_t>(y0 + y) * width + x0 + x) * 4;
+            EXPECT_EQ(std::vector<unsigned char>(p, p + 4),
+                      std::vector<unsigned char>(columns[x], columns[x] + 4))
+                << x << "," << y;
+        }
+    }
+    EXPECT_EQ(GlyphCoverage('A'), before);
+
+    // Without pictures the texture is coverage alone again.
+    EXPECT_TRUE(CoverPictures({}));
+    EXPECT_EQ(FindPicture("stripes"), nullptr);
+    EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+    EXPECT_EQ(GlyphCoverage('A'), before);
+}
+
 }  // namespace
