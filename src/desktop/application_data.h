@@ -9,6 +9,7 @@
 
 #include "audio/application_streams.h"
 #include "audio/audio_data.h"
+#include "audio/sound_cards.h"
 #include "desktop/hotkey_settings.h"
 #include "desktop/window_behaviour.h"
 
@@ -32,6 +33,8 @@ class ApplicationData {
     // whose application rows are open; the others show one "N apps" line.
     std::shared_ptr<ApplicationStreams> streams = std::make_shared<ApplicationStreams>();
     std::set<std::string> applicationsShown;
+    // The cards behind the endpoints, with their profiles and ports.
+    std::shared_ptr<SoundCards> cards = std::make_shared<SoundCards>();
     WindowCallbacks windowCallbacks;
     // The fonts' folder (UTF-8; empty: the working directory's bare names).
     std::string fontFolder;
