@@ -18,5 +18,9 @@ float DeviceWindowFitHeight(const char* title);
 // glyph's size.
 bool IconButton(const std::string& prefix, const std::string& key, const char* glyph, bool visible,
                 const char* tooltip = nullptr);
+// One line of text in any script (a shaped line where the platform shapes
+// it), avail wide at most: a longer one ends in an ellipsis and shows whole
+// in a tooltip. Never read as a format string.
+void DrawTextLine(const std::string& text, float avail);
 // The dot in front of the next item.
 void DrawDefaultMarker(float radius, ImU32 color);
