@@ -13,6 +13,8 @@ packages=(
   mesa-vulkan-drivers vulkan-validationlayers xvfb openbox xdotool x11-utils xauth libxdamage-dev libxtst-dev
   pulseaudio pulseaudio-utils sox dbus dbus-bin desktop-file-utils libglib2.0-bin strace dunst
   pipewire pipewire-pulse wireplumber
+  # the test sound card: a client-exported PipeWire device with profiles and ports
+  libpipewire-0.3-dev libspa-0.2-dev
   # the reference renderer the shaped names are checked against (hb-view)
   libharfbuzz-bin
   # the demonstration command's tray host; the settings portal with the GTK
