@@ -190,6 +190,26 @@ TEST_F(CardChoices, AnEndpointWithoutACardHasNoProfileInItsMenu) {
     EXPECT_EQ(menu.find("Profile"), std::string::npos) << menu;
 }
 
+TEST_F(CardChoices, HundredsOfProfilesScrollWithinTheScreenAndTheLastCanBeChosen) {
+    CardListing card = cards->Cards().at(0);
+    for (int i = 0; i < 300; ++i) {
+        card.profiles.push_back(
+            Profile("output:extra-" + std::to_string(i), "Extra Output " + std::to_string(i)));
+    }
+    cards->SetCard(card);
+    cards->NotifyCardChanged(builtin);
+    ui.Settle();
+    OpenNameMenu(analog);
+    OpenProfileSubmenu();
+    ImGuiWindow* profiles = Popups().at(1);
+    EXPECT_LE(profiles->Size.y, ImGui::GetIO().DisplaySize.y);
+    ImGui::SetScrollY(profiles, profiles->ScrollMax.y);
+    ui.Settle();
+    ClickChoice(1, "output:extra-299");
+    ASSERT_EQ(cards->Choices().size(), 1u);
+    EXPECT_EQ(cards->Choices()[0].choice, "output:extra-299");
+}
+
 // The card switched off: its endpoint goes, the card stays reachable.
 class CardSwitchedOff : public CardChoices {
   protected:
