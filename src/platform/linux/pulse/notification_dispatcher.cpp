@@ -7,11 +7,13 @@ NotificationDispatcher::NotificationDispatcher()
 
 NotificationDispatcher::~NotificationDispatcher() {
     std::shared_ptr<AudioEndpointListener> listener;
+    std::shared_ptr<AudioCardListener> cardListener;
     {
         std::lock_guard<std::mutex> lock(queue->mutex);
         queue->stopping = true;
         queue->events.clear();
         listener.swap(queue->listener);
+        cardListener.swap(queue->cardListener);
     }
     queue->wake.notify_all();
     // Dropping the last share from a notice runs this on the thread itself.
@@ -30,8 +32,33 @@ void NotificationDispatcher::Listen(std::shared_ptr<AudioEndpointListener> liste
 void NotificationDispatcher::Stop() {
     std::shared_ptr<AudioEndpointListener> listener;  // dropped after the lock
     std::lock_guard<std::mutex> lock(queue->mutex);
-    queue->events.clear();
+    std::erase_if(queue->events, [](const EndpointEvent& event) { return !ForCards(event); });
     listener.swap(queue->listener);
+}
+
+void NotificationDispatcher::ListenCards(std::shared_ptr<AudioCardListener> listener) {
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    queue->cardListener = std::move(listener);
+}
+
+void NotificationDispatcher::StopCards() {
+    std::shared_ptr<AudioCardListener> listener;  // dropped after the lock
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    std::erase_if(queue->events, ForCards);
+    listener.swap(queue->cardListener);
+}
+
+bool NotificationDispatcher::ForCards(const EndpointEvent& event) {
+    switch (event.kind) {
+        case EndpointEvent::Kind::cardChanged:
+        case EndpointEvent::Kind::cardRemoved:
+        case EndpointEvent::Kind::portsChanged:
+        case EndpointEvent::Kind::profileChosen:
+        case EndpointEvent::Kind::portChosen:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void NotificationDispatcher::Post(std::vector<EndpointEvent> events) {
@@ -41,8 +68,13 @@ void NotificationDispatcher::Post(std::vector<EndpointEvent> events) {
     const std::shared_ptr<Queue> shared = queue;
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
-        if (shared->stopping || shared->listener == nullptr) return;
-        for (EndpointEvent& event : events) shared->events.push_back(std::move(event));
+        if (shared->stopping) return;
+        // Only what someone listens to is kept.
+        for (EndpointEvent& event : events) {
+            if ((ForCards(event) ? shared->cardListener != nullptr : shared->listener != nullptr)) {
+                shared->events.push_back(std::move(event));
+            }
+        }
     }
     shared->wake.notify_one();
 }
@@ -55,10 +87,18 @@ void NotificationDispatcher::Run(std::shared_ptr<Queue> queue) {
         EndpointEvent event = std::move(queue->events.front());
         queue->events.pop_front();
         // Called without the lock, kept alive for the call.
-        std::shared_ptr<AudioEndpointListener> listener = queue->listener;
+        std::shared_ptr<AudioEndpointListener> listener;
+        std::shared_ptr<AudioCardListener> cardListener;
+        if (ForCards(event)) {
+            cardListener = queue->cardListener;
+        } else {
+            listener = queue->listener;
+        }
         lock.unlock();
         if (listener != nullptr) Deliver(*listener, event);
+        if (cardListener != nullptr) Deliver(*cardListener, event);
         listener.reset();
+        cardListener.reset();
         // Once the listener has changed its lists, the window may show it.
         WakeFrameLoop();
         lock.lock();
@@ -92,6 +132,30 @@ void NotificationDispatcher::Deliver(AudioEndpointListener& listener, const Endp
             break;
         case EndpointEvent::Kind::switchUnanswered:
             listener.OnDefaultSwitchUnanswered(event.ticket);
+            break;
+        default:
+            break;
+    }
+}
+
+void NotificationDispatcher::Deliver(AudioCardListener& listener, const EndpointEvent& event) {
+    switch (event.kind) {
+        case EndpointEvent::Kind::cardChanged:
+            listener.OnCardChanged(event.id);
+            break;
+        case EndpointEvent::Kind::cardRemoved:
+            listener.OnCardRemoved(event.id);
+            break;
+        case EndpointEvent::Kind::portsChanged:
+            listener.OnPortsChanged(event.id);
+            break;
+        case EndpointEvent::Kind::profileChosen:
+            listener.OnProfileChosen(event.id, event.choice, event.result);
+            break;
+        case EndpointEvent::Kind::portChosen:
+            listener.OnPortChosen(event.id, event.choice, event.result);
+            break;
+        default:
             break;
     }
 }

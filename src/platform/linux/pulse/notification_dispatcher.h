@@ -1,5 +1,6 @@
-// Delivers endpoint notices to the listener from a thread of its own, in the
-// order they were posted.
+// Delivers endpoint and card notices to their listeners from a thread of its
+// own, in the order they were posted (one order for both, as the server made
+// the changes).
 //
 // The listener takes the model's lock, and the user-interface thread may hold
 // that lock while it waits for the sound server main loop's lock (to send a
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/audio_cards.h"
 #include "platform/audio_endpoints.h"
 
 struct EndpointEvent {
@@ -27,6 +29,12 @@ struct EndpointEvent {
         volumeChanged,
         switched,
         switchUnanswered,
+        // For the cards' listener; id is the card's or the endpoint's.
+        cardChanged,
+        cardRemoved,
+        portsChanged,
+        profileChosen,
+        portChosen,
     };
     Kind kind;
     std::string id;
@@ -35,7 +43,8 @@ struct EndpointEvent {
     Flow flow = Flow::playback;
     Role role = Role::console;
     uint64_t ticket = 0;     // of a default switch
-    AudioResult result = 0;  // its answer
+    AudioResult result = 0;  // its answer, or a choice's
+    std::string choice{};    // the profile or port chosen
 };
 
 class NotificationDispatcher {
@@ -49,6 +58,9 @@ class NotificationDispatcher {
     void Listen(std::shared_ptr<AudioEndpointListener> listener);
     // Drops the listener and the events not yet delivered.
     void Stop();
+    // The same for the cards' listener, which has notices of its own.
+    void ListenCards(std::shared_ptr<AudioCardListener> listener);
+    void StopCards();
     void Post(std::vector<EndpointEvent> events);
 
   private:
@@ -59,10 +71,13 @@ class NotificationDispatcher {
         std::condition_variable wake;
         std::deque<EndpointEvent> events;
         std::shared_ptr<AudioEndpointListener> listener;
+        std::shared_ptr<AudioCardListener> cardListener;
         bool stopping = false;
     };
     static void Run(std::shared_ptr<Queue> queue);
+    static bool ForCards(const EndpointEvent& event);
     static void Deliver(AudioEndpointListener& listener, const EndpointEvent& event);
+    static void Deliver(AudioCardListener& listener, const EndpointEvent& event);
 
     std::shared_ptr<Queue> queue;
     std::thread thread;

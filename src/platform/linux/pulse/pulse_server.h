@@ -23,6 +23,13 @@
 // no call waits for the server: a server stopped by a signal or a debugger
 // takes what is sent and answers once it runs again. The default change's
 // answer is posted as a notice.
+//
+// Cards: the mirror keeps each card's profiles and active profile, and each
+// sink's and source's card and ports; a card or ports change is posted as a
+// notice. A profile or port choice is answered once the server says no, or
+// once the mirror shows it; PipeWire's pulse server says yes before its
+// device has taken the choice (and even when the device refuses it), so a yes
+// that the mirror does not show within choiceSettleMs is answered as refused.
 #pragma once
 
 #include <condition_variable>
@@ -37,6 +44,7 @@
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
+#include "platform/audio_cards.h"
 #include "platform/linux/frame_wake.h"
 #include "platform/linux/pulse/audio_codes.h"
 #include "platform/linux/pulse/endpoint.h"
@@ -85,6 +93,12 @@ class PulseServer {
     // Marks the endpoint's peak as read now and opens its peak stream when
     // it has none; returns the kept peak. No system call once it is open.
     float ReadPeak(Endpoint& endpoint);
+
+    // Cards (any thread; choices not from the main loop's).
+    std::vector<CardListing> Cards();
+    EndpointPorts Ports(const std::string& endpointId);
+    AudioResult ChooseProfile(const std::string& cardId, const std::string& profile);
+    AudioResult ChoosePort(const std::string& endpointId, const std::string& port);
 
     NotificationDispatcher notifications;
 
@@ -169,6 +183,32 @@ class PulseServer {
     void TrackSwitch(pa_operation* operation, SwitchCall* call);
     void SwitchOperationDone(uint64_t ticket, bool done);
 
+    // Cards' choices (under the loop's lock).
+    struct ChoiceCall {
+        PulseServer* server;
+        uint64_t choice;
+    };
+    struct PendingChoice {
+        bool profile;           // else a port
+        std::string target;     // the card's name, or the endpoint's id
+        std::string choice;     // the profile's or port's name
+        bool accepted = false;  // the server said yes; waiting for the mirror
+        pa_time_event* timer = nullptr;
+        std::unique_ptr<ChoiceCall> timerCall;
+    };
+    AudioResult SendChoice(bool profile, const std::string& target, const std::string& choice);
+    static void OnChoiceAnswer(pa_context* context, int success, void* call);
+    static void OnChoiceTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                              void* call);
+    void AnswerChoice(uint64_t choice, AudioResult result, Events& events);
+    // Answers the accepted choices that the mirror now shows, and those on a
+    // card or endpoint that went (under the mirror's mutex too).
+    void SettleChoices(Events& events);
+    bool ChoiceShown(const PendingChoice& pending) const;
+    void UpdatePorts(const std::string& endpointId, uint32_t card, std::vector<PortListing> list,
+                     std::string activePort, Events& events);
+    void CardEndpointsChanged(uint32_t card, Events& events);
+
     // Every change of a kept peak passes here: the frame loop draws only when
     // woken.
     static void KeptValueChanged() { WakeFrameLoop(); }
@@ -192,6 +232,8 @@ class PulseServer {
     std::vector<pa_context*> deadContexts;
     std::vector<pa_stream*> deadStreams;
     std::map<uint64_t, PendingSwitch> switches;
+    std::map<uint64_t, PendingChoice> choices;
+    uint64_t nextChoice = 1;
 
     // The mirror, guarded by mutex.
     std::mutex mutex;
@@ -201,6 +243,17 @@ class PulseServer {
     std::map<uint32_t, Endpoint*> sinksByIndex;
     std::map<uint32_t, Endpoint*> sourcesByIndex;
     std::map<uint32_t, std::string> cardNames;
+    // The cards by name, and the ports of the sinks and sources by id.
+    std::map<std::string, CardListing> cards;
+    std::map<uint32_t, std::string> cardsByIndex;  // those in cards
+    struct PortsEntry {
+        uint32_t card = PA_INVALID_INDEX;  // the server's card index
+        bool present = false;
+        std::vector<PortListing> ports;
+        std::string activePort;
+    };
+    std::map<std::string, PortsEntry> ports;
+    uint64_t nextCardOrder = 0;
     std::string defaultSinkName;
     std::string defaultSourceName;
     std::string announcedDefault[2];  // per flow; empty for none
