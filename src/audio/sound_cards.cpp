@@ -238,3 +238,7 @@ void SoundCards::ChoosePort(const std::string& endpointId, const std::string& po
 std::vector<PortChange> SoundCards::TakePortChanges() {
     return std::exchange(changes, {});
 }
+
+void StartSoundCards(SoundCards& cards) {
+    cards.Start(StartAudioCards());
+}
