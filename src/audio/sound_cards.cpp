@@ -151,8 +151,10 @@ bool SoundCards::RefreshIfStale(const std::vector<std::string>& endpointIds) {
 void SoundCards::Answered(const Notices::Answer& answer) {
     if (answer.profile) {
         auto asked = profilesAsked.find(answer.target);
-        if (asked != profilesAsked.end() && asked->second == answer.choice)
+        if (asked != profilesAsked.end() && asked->second == answer.choice) {
             profilesAsked.erase(asked);
+            if (!AudioFailed(answer.code)) profilesMade[answer.target] = answer.choice;
+        }
     } else if (AudioFailed(answer.code)) {
         auto asked = portsAsked.find(answer.target);
         if (asked != portsAsked.end() && asked->second == answer.choice) portsAsked.erase(asked);
@@ -183,6 +185,20 @@ void SoundCards::TellRefusal(bool profile, const std::string& target, const std:
     PrintFailureLine("Failed to set " + std::string(profile ? "profile" : "port") + " \"" + what +
                          "\" of \"" + of + "\": ",
                      static_cast<uint32_t>(code));
+}
+
+void SoundCards::SettleProfileChoices(const std::set<std::string>& listed) {
+    for (auto made = profilesMade.begin(); made != profilesMade.end();) {
+        const CardListing* card = Card(made->first);
+        // Right after the answer the card may still read as before: only the
+        // profile itself, with its endpoints listed, ends it (or the card going).
+        const bool settled =
+            card == nullptr ||
+            (card->activeProfile == made->second &&
+             std::all_of(card->endpointIds.begin(), card->endpointIds.end(),
+                         [&](const std::string& id) { return listed.count(id) != 0; }));
+        made = settled ? profilesMade.erase(made) : std::next(made);
+    }
 }
 
 const CardListing* SoundCards::Card(const std::string& cardId) const {
@@ -221,6 +237,7 @@ void SoundCards::ChooseProfile(const std::string& cardId, const std::string& pro
         return;
     }
     profilesAsked[cardId] = profile;
+    profilesMade.erase(cardId);
 }
 
 void SoundCards::ChoosePort(const std::string& endpointId, const std::string& port,

@@ -76,9 +76,13 @@ class SoundCards {
     // endpointName: what the refusal's line calls the endpoint.
     void ChoosePort(const std::string& endpointId, const std::string& port,
                     const std::string& endpointName);
-    // A profile choice sent and not answered yet (its endpoints may be gone
-    // and not yet back).
-    bool ProfileChoicePending() const { return !profilesAsked.empty(); }
+    // A profile choice under way: sent and not answered yet, or made and its
+    // endpoints not all in the lists yet (its old ones may be gone and the
+    // new ones not yet come).
+    bool ProfileChoicePending() const { return !profilesAsked.empty() || !profilesMade.empty(); }
+    // The endpoints the lists hold now: a choice made whose card has the
+    // profile and whose every endpoint is among them is no longer under way.
+    void SettleProfileChoices(const std::set<std::string>& listed);
 
     // The port changes nobody asked for since the last call, in order.
     std::vector<PortChange> TakePortChanges();
@@ -110,6 +114,7 @@ class SoundCards {
     std::map<std::string, EndpointPorts> ports;        // by endpoint
     std::map<std::string, std::string> portsAsked;     // endpoint -> port, not yet seen
     std::map<std::string, std::string> profilesAsked;  // card -> profile, not yet answered
+    std::map<std::string, std::string> profilesMade;   // card -> profile, not yet settled
     std::map<std::string, std::string> endpointNames;  // of the ports asked for, for a refusal
     std::vector<PortChange> changes;
 };

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,15 +146,18 @@ bool RebuildStaleLists(DrawData& drawData, AudioData& audio) {
 // the ports of every endpoint in them, and the jacks' changes announced.
 // True when they were read again.
 bool FollowSoundCards(ApplicationData& appData, bool listsRebuilt) {
+    SoundCards& cards = *appData.cards;
     std::vector<std::string> ids;
-    if (listsRebuilt) {
+    const bool settling = cards.ProfileChoicePending();
+    if (listsRebuilt || settling) {
         AudioData& audio = *appData.audioData;
         DeviceLockGuard guard(audio.lock);
         for (const auto* list : {&audio.playbackDevices, &audio.recordingDevices}) {
             for (const AudioDevice& device : *list) ids.push_back(device.id);
         }
     }
-    const bool read = appData.cards->RefreshIfStale(ids);
+    const bool read = cards.RefreshIfStale(listsRebuilt ? ids : std::vector<std::string>{});
+    if (settling) cards.SettleProfileChoices(std::set<std::string>(ids.begin(), ids.end()));
     AnnouncePortChanges(appData);
     return read;
 }

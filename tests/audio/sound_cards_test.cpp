@@ -199,6 +199,30 @@ TEST_F(SoundCardsModel, ARefusedChoiceIsOneLineNamingBothAndTheListsKeepTheRealS
     EXPECT_TRUE(cards.TakePortChanges().empty());
 }
 
+TEST_F(SoundCardsModel, AProfileChoiceIsUnderWayUntilTheCardHasItWithItsEndpointsListed) {
+    service->holdAnswers = true;
+    cards.ChooseProfile("card:builtin", "off");
+    EXPECT_TRUE(cards.ProfileChoicePending());
+    // The answer comes before the card's new state.
+    CardListing card = service->Cards()[0];
+    service->AnswerHeld();
+    service->SetCard(card);
+    cards.RefreshIfStale();
+    cards.SettleProfileChoices({});
+    EXPECT_TRUE(cards.ProfileChoicePending()) << "settled while the card still read as before";
+
+    card.activeProfile = "output:analog-stereo";
+    card.endpointIds = {"sink:analog"};
+    service->SetCard(card);
+    service->holdAnswers = false;
+    cards.ChooseProfile("card:builtin", "output:analog-stereo");
+    cards.RefreshIfStale();
+    cards.SettleProfileChoices({});
+    EXPECT_TRUE(cards.ProfileChoicePending()) << "settled before its endpoint was listed";
+    cards.SettleProfileChoices({"sink:analog"});
+    EXPECT_FALSE(cards.ProfileChoicePending());
+}
+
 TEST_F(SoundCardsModel, AChoiceThatCannotBeSentIsToldAtOnce) {
     service->sendFailure = audio_cards::notSupported;
     testing::internal::CaptureStdout();

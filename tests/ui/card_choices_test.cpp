@@ -255,18 +255,25 @@ TEST_F(CardSwitchedOff, ACardThatGoesWhileItsMenuIsOpenClosesTheMenu) {
     EXPECT_FALSE(Window(cardsLineWindow)->Active);
 }
 
-TEST_F(CardChoices, WhileAProfileChangeIsAnsweredTheWindowKeepsItsHeight) {
+TEST_F(CardChoices, WhileAProfileChangeIsUnderWayTheWindowKeepsItsHeight) {
     const float before = drawData.height;
     cards->holdAnswers = true;
     OpenNameMenu(analog);
     OpenProfileSubmenu();
-    ClickChoice(1, "off");
-    // The server has taken the card's endpoint away; the answer is still to come.
+    ClickChoice(1, "output:hdmi-stereo");
+    // The server has taken the card's analogue sink away; the answer is still
+    // to come, and the card still reads as before.
     system.RemoveEndpoint(analog);
     Refresh();
     ui.Settle();
     EXPECT_EQ(drawData.height, before);
     cards->AnswerHeld();
+    ui.Settle();
+    EXPECT_EQ(drawData.height, before) << "the card does not give its new endpoint yet";
+    CardListing card = cards->Cards().at(0);
+    card.endpointIds = {hdmi};
+    cards->SetCard(card);
+    cards->NotifyCardChanged(builtin);
     ui.Settle();
     EXPECT_LT(drawData.height, before);
 }
