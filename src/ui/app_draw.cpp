@@ -391,10 +391,10 @@ void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLim
     const float lineY = recordingY + recordingHeight + Scaled(windowGap);
     const float lineHeight = DrawCardsWithoutEndpoint(appData, lineY, width);
     const float height = lineHeight > 0.0f ? lineY + lineHeight : recordingY + recordingHeight;
-    // While a profile is being changed its card's endpoints go and others
-    // come, maybe a moment apart: the window keeps its height meanwhile
-    // rather than shrink for that moment and grow again.
-    static float heightBefore = 0.0f;
+    // While a profile change is under way its card's endpoints go and others
+    // come, maybe some passes apart: the window keeps its height (and a
+    // docked one its top) meanwhile rather than shrink and grow again.
+    static float heightBefore = 0.0f;  // the user-interface thread's only
     const bool changing = appData.cards->ProfileChoicePending();
     drawData.height = changing ? std::max(height, heightBefore) : height;
     heightBefore = drawData.height;

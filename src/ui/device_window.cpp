@@ -116,8 +116,8 @@ void DrawShapedLine(const ShapedText& line, float avail) {
 
 }  // namespace
 
-void DrawTextLine(const std::string& name, float avail) {
-    if (const ShapedText* line = FindShapedText(name)) {
+void DrawTextLine(const std::string& text, float avail) {
+    if (const ShapedText* line = FindShapedText(text)) {
         DrawShapedLine(*line, avail);
         if (line->advance > avail && ImGui::IsItemHovered()) {
             ImGui::BeginTooltip();
@@ -126,8 +126,8 @@ void DrawTextLine(const std::string& name, float avail) {
         }
         return;
     }
-    const char* begin = name.data();
-    const char* end = begin + name.size();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
     if (ImGui::CalcTextSize(begin, end).x <= avail) {
         ImGui::TextUnformatted(begin, end);
         return;

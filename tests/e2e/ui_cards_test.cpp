@@ -333,6 +333,7 @@ TEST_F(Cards, ThePortChooserListsWhatPactlListsAndAChoiceChangesTheActivePort) {
                       ImVec2(popup->Pos.x + popup->Size.x, popup->Pos.y + popup->Size.y));
     PointAt(ImVec2(list.Max.x + 5, list.Max.y + 5));
     EXPECT_TRUE(ScreenShows(list)) << "the program's list is not the replica's";
+    RunningProgram::Save(program->Screenshot(), OVIQUEL_ARTIFACT_DIR "/ui_port_chooser.png");
 
     Click(replica->Choice(0, "analog-output-headphones"));
     EXPECT_TRUE(WaitUntil([&] { return ActivePort(sink) == "analog-output-headphones"; }))
