@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <cstdio>
 #include <optional>
@@ -367,8 +368,8 @@ TEST_F(CardServiceTest, ARefusedProfileIsAnsweredNoAndTheListsKeepTheRealState) 
     EXPECT_EQ(FindCard(*cards, name)->activeProfile, before);
     EXPECT_EQ(ActiveProfile(name), before);
     // One the server does not know at all is refused by the server itself.
-    ASSERT_EQ(cards->ChooseProfile(name, "no-such-profile"), 0);
     listener->Clear();
+    ASSERT_EQ(cards->ChooseProfile(name, "no-such-profile"), 0);
     answer = listener->WaitFor(CardNotice::Kind::profileChosen, name);
     ASSERT_TRUE(answer);
     EXPECT_LT(answer->code, 0);
@@ -400,6 +401,29 @@ TEST_F(CardServiceTest, HundredsOfProfilesAreAllListed) {
     auto answer = listener->WaitFor(CardNotice::Kind::profileChosen, name);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->code, 0);
+}
+
+// Run by pulse_on_pipewire.sh with a way to kill and start the pulse server.
+class PulseServerRestartTest : public CardServiceTest {};
+
+TEST_F(PulseServerRestartTest, CardsGoWithTheServerAndComeBack) {
+    const char* control = std::getenv("OVQ_SERVER_CONTROL");
+    if (control == nullptr) GTEST_SKIP() << "no way to restart this server";
+    const std::string name = "ovq_restart";
+    auto card = StartCard(name);
+    listener->Clear();
+    Shell(std::string(control) + " kill");
+    EXPECT_TRUE(listener->WaitFor(CardNotice::Kind::removed, name));
+    EXPECT_FALSE(FindCard(*cards, name));
+    Shell(std::string(control) + " start");
+    EXPECT_TRUE(Eventually(
+        [&] {
+            auto listed = FindCard(*cards, name);
+            return listed && listed->endpointIds.size() == 2 &&
+                   cards->Ports(listed->endpointIds[0]).ports.size() == 2;
+        },
+        10s));
+    EXPECT_TRUE(listener->WaitFor(CardNotice::Kind::changed, name));
 }
 
 // PulseAudio here has null sinks only: no card, no port.

@@ -15,7 +15,9 @@
 #include <signal.h>
 #include <spa/monitor/device.h>
 #include <spa/monitor/utils.h>
+#include <spa/param/audio/raw.h>
 #include <spa/param/param.h>
+#include <spa/param/props.h>
 #include <spa/param/profile.h>
 #include <spa/param/route.h>
 #include <spa/pod/builder.h>
@@ -81,8 +83,11 @@ struct Card {
     std::vector<Profile> profiles;
     std::vector<Route> routes;
     uint32_t activeProfile = 0;
-    // The active route of each endpoint.
+    // The active route of each endpoint, and its volume: the pulse server
+    // reads and sets a card's endpoint's volume on its route.
     uint32_t activeRoute[3] = {0, 2, 3};
+    float volumes[3][2] = {{1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}};
+    bool muted[3] = {false, false, false};
 
     spa_device device{};
     spa_hook_list hooks{};
@@ -186,6 +191,17 @@ spa_pod* BuildRoute(Card& c, spa_pod_builder* b, uint32_t id, uint32_t index) {
     spa_pod_builder_prop(b, SPA_PARAM_ROUTE_devices, 0);
     AddIntArray(b, {r.endpoint});
     if (id == SPA_PARAM_Route) {
+        const uint32_t positions[2] = {SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR};
+        spa_pod_frame props;
+        spa_pod_builder_prop(b, SPA_PARAM_ROUTE_props, 0);
+        spa_pod_builder_push_object(b, &props, SPA_TYPE_OBJECT_Props, SPA_PARAM_Route);
+        spa_pod_builder_add(
+            b, SPA_PROP_mute, SPA_POD_Bool(c.muted[r.endpoint]), SPA_PROP_channelVolumes,
+            SPA_POD_Array(sizeof(float), SPA_TYPE_Float, 2, c.volumes[r.endpoint]),
+            SPA_PROP_channelMap, SPA_POD_Array(sizeof(uint32_t), SPA_TYPE_Id, 2, positions),
+            SPA_PROP_volumeBase, SPA_POD_Float(1.0f), SPA_PROP_volumeStep,
+            SPA_POD_Float(1.0f / 65536.0f), 0);
+        spa_pod_builder_pop(b, &props);
         spa_pod_builder_add(b, SPA_PARAM_ROUTE_device, SPA_POD_Int(r.endpoint),
                             SPA_PARAM_ROUTE_profile, SPA_POD_Int(c.activeProfile),
                             SPA_PARAM_ROUTE_save, SPA_POD_Bool(false), 0);
@@ -370,16 +386,38 @@ int SetProfile(Card& c, const spa_pod* param) {
     return 0;
 }
 
+// A volume or mute set on the route (a volume set on the card's sink).
+void SetVolume(Card& c, uint32_t endpoint, const spa_pod* props) {
+    const spa_pod_object* object = reinterpret_cast<const spa_pod_object*>(props);
+    if (!spa_pod_is_object_type(props, SPA_TYPE_OBJECT_Props)) return;
+    const spa_pod_prop* prop;
+    SPA_POD_OBJECT_FOREACH(object, prop) {
+        if (prop->key == SPA_PROP_mute) {
+            bool muted = c.muted[endpoint];
+            if (spa_pod_get_bool(&prop->value, &muted) == 0) c.muted[endpoint] = muted;
+        } else if (prop->key == SPA_PROP_channelVolumes) {
+            float values[2];
+            const uint32_t n =
+                spa_pod_copy_array(&prop->value, SPA_TYPE_Float, values, SPA_N_ELEMENTS(values));
+            for (uint32_t i = 0; i < n; ++i) c.volumes[endpoint][i] = values[i];
+            if (n == 1) c.volumes[endpoint][1] = values[0];
+        }
+    }
+}
+
 int SetRoute(Card& c, const spa_pod* param) {
     int32_t index = -1, device = -1;
+    spa_pod* props = nullptr;
     if (param == nullptr ||
         spa_pod_parse_object(param, SPA_TYPE_OBJECT_ParamRoute, nullptr, SPA_PARAM_ROUTE_index,
-                             SPA_POD_Int(&index), SPA_PARAM_ROUTE_device, SPA_POD_Int(&device)) < 0)
+                             SPA_POD_Int(&index), SPA_PARAM_ROUTE_device, SPA_POD_Int(&device),
+                             SPA_PARAM_ROUTE_props, SPA_POD_OPT_Pod(&props)) < 0)
         return -EINVAL;
     if (index < 0 || static_cast<uint32_t>(index) >= c.routes.size()) return -EINVAL;
     const Route& r = c.routes[index];
     if (static_cast<int32_t>(r.endpoint) != device) return -EINVAL;
     c.activeRoute[r.endpoint] = static_cast<uint32_t>(index);
+    if (props != nullptr) SetVolume(c, r.endpoint, props);
     Changed(c, {kParamRoute});
     return 0;
 }

@@ -198,6 +198,7 @@ class PulseServer {
     };
     AudioResult SendChoice(bool profile, const std::string& target, const std::string& choice);
     static void OnChoiceAnswer(pa_context* context, int success, void* call);
+    static void OnChoiceOperationState(pa_operation* operation, void* call);
     static void OnChoiceTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                               void* call);
     void AnswerChoice(uint64_t choice, AudioResult result, Events& events);
@@ -205,6 +206,11 @@ class PulseServer {
     // card or endpoint that went (under the mirror's mutex too).
     void SettleChoices(Events& events);
     bool ChoiceShown(const PendingChoice& pending) const;
+    // Cards and ports in the mirror (pulse/cards.cpp; under the mirror's mutex).
+    static CardListing CardListingOf(const pa_card_info& info, const std::string& description);
+    void KeepCard(CardListing listing, Events& events);
+    void UpdatePorts(const std::string& endpointId, const pa_sink_info& info, Events& events);
+    void UpdatePorts(const std::string& endpointId, const pa_source_info& info, Events& events);
     void UpdatePorts(const std::string& endpointId, uint32_t card, std::vector<PortListing> list,
                      std::string activePort, Events& events);
     void CardEndpointsChanged(uint32_t card, Events& events);
