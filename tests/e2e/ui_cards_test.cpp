@@ -233,6 +233,12 @@ struct Replica {
         scene.ui.Settle();
         Raster();
     }
+    void CloseMenus() {
+        for (int level = 0; level < 3 && Popup(0) != nullptr; ++level) {
+            scene.ui.PressKey(ImGuiKey_Escape);
+        }
+        scene.ui.Settle();
+    }
     // A right click there, as on the screen.
     void RightClick(ImVec2 point) {
         ImGuiIO& io = ImGui::GetIO();
@@ -306,6 +312,38 @@ class Cards : public testing::Test {
                       table->Columns[0].MaxX, window->Pos.y + window->Size.y);
     }
     void Click(const ImRect& rect) { program->Click(rect.GetCenter().x, rect.GetCenter().y); }
+
+    // The card's "Profile" submenu from the menu of its analogue sink's name,
+    // in the replica and in the program, the pointer on "Profile" in both;
+    // null when the program does not show the replica's.
+    ImGuiWindow* OpenProfileSubmenu() {
+        const ImVec2 name = replica->NamePoint(analog);
+        replica->RightClick(name);
+        ImGuiWindow* menu = Replica::Popup(0);
+        if (menu == nullptr) return nullptr;
+        profileItem = replica->scene.ui.Locate(menu->Name, HeadlessUi::Id(menu->ID, "Profile"));
+        replica->scene.ui.Hover(profileItem.GetCenter());
+        replica->scene.ui.Settle();
+        replica->Raster();
+        program->RightClick(name.x, name.y);
+        program->MoveTo(profileItem.GetCenter().x, profileItem.GetCenter().y);
+        ImGuiWindow* profiles = Replica::Popup(1);
+        if (profiles == nullptr) return nullptr;
+        const ImRect list(profiles->Pos, ImVec2(profiles->Pos.x + profiles->Size.x,
+                                                profiles->Pos.y + profiles->Size.y));
+        return ScreenShows(list) ? profiles : nullptr;
+    }
+    // Along the submenu's own row first, so that the pointer crosses no other
+    // item of the menu on its way.
+    void ChooseInSubmenu(const std::string& profile) {
+        const ImRect item = replica->Choice(1, profile);
+        program->MoveTo(item.Min.x + 5, profileItem.GetCenter().y);
+        Click(item);
+        // The replica's menu closes as the program's does, choosing nothing:
+        // the choice must be the program's alone.
+        replica->CloseMenus();
+    }
+    ImRect profileItem;
 };
 
 TEST_F(Cards, ThePortChooserListsWhatPactlListsAndAChoiceChangesTheActivePort) {
@@ -343,17 +381,8 @@ TEST_F(Cards, ThePortChooserListsWhatPactlListsAndAChoiceChangesTheActivePort) {
 TEST_F(Cards, TheProfileSubmenuListsWhatPactlListsAndAChoiceChangesTheProfile) {
     PointAway();
     ASSERT_TRUE(ScreenShows(NamesColumn()));
-    const ImVec2 name = replica->NamePoint(analog);
-    replica->RightClick(name);
-    ImGuiWindow* menu = Replica::Popup(0);
-    ASSERT_NE(menu, nullptr);
-    const ImRect profile =
-        replica->scene.ui.Locate(menu->Name, HeadlessUi::Id(menu->ID, "Profile"));
-    replica->scene.ui.Hover(profile.GetCenter());
-    replica->scene.ui.Settle();
-    replica->Raster();
-    ImGuiWindow* profiles = Replica::Popup(1);
-    ASSERT_NE(profiles, nullptr);
+    ImGuiWindow* profiles = OpenProfileSubmenu();
+    ASSERT_NE(profiles, nullptr) << "the program's submenu is not the replica's";
     const std::string text = HeadlessUi::DrawnText(profiles->Name);
     std::string expected;
     const std::string active = ActiveProfile(card->name);
@@ -364,19 +393,25 @@ TEST_F(Cards, TheProfileSubmenuListsWhatPactlListsAndAChoiceChangesTheProfile) {
     }
     EXPECT_EQ(text, expected);
 
-    program->RightClick(name.x, name.y);
-    program->MoveTo(profile.GetCenter().x, profile.GetCenter().y);
-    const ImRect list(profiles->Pos, ImVec2(profiles->Pos.x + profiles->Size.x,
-                                            profiles->Pos.y + profiles->Size.y));
-    EXPECT_TRUE(ScreenShows(list)) << "the program's submenu is not the replica's";
-
-    // Along the submenu's own row first, so that the pointer does not cross
-    // another item of the menu on its way.
-    const ImRect hdmi = replica->Choice(1, "output:hdmi-stereo");
-    program->MoveTo(hdmi.Min.x + 5, profile.GetCenter().y);
-    Click(hdmi);
+    ChooseInSubmenu("output:hdmi-stereo");
     EXPECT_TRUE(WaitUntil([&] { return ActiveProfile(card->name) == "output:hdmi-stereo"; }))
         << ActiveProfile(card->name);
+}
+
+TEST_F(Cards, AProfileTheCardRefusesIsOneLineAndTheWindowShowsTheRealState) {
+    PointAway();
+    ASSERT_TRUE(ScreenShows(NamesColumn()));
+    const std::string before = ActiveProfile(card->name);
+    ASSERT_NE(OpenProfileSubmenu(), nullptr);
+    ChooseInSubmenu("output:refusing");
+    const std::string line = "Failed to set profile \"Refusing Output\" of \"Oviquel Test Card\": ";
+    EXPECT_TRUE(WaitUntil([&] {
+        return program->StandardOutput().find(line) != std::string::npos;
+    })) << program->StandardOutput();
+    EXPECT_EQ(ActiveProfile(card->name), before);
+    // The profile menu, opened again, still marks the active profile.
+    PointAway();
+    EXPECT_NE(OpenProfileSubmenu(), nullptr);
 }
 
 TEST_F(Cards, AProfileSetWithPactlShowsAtOnce) {
