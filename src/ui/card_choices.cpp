@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* portsPopup = "ports";
 constexpr const char* cardPopup = "card profiles";
-constexpr const char* lineLabel = "Devices without an endpoint:";
+constexpr const char* lineLabel = "Devices without an endpoint";
 
 // The card whose profiles the line's menu shows; the user-interface
 // thread's only. Kept by id, so that a card gone while its menu is open

@@ -231,7 +231,7 @@ class CardSwitchedOff : public CardChoices {
 TEST_F(CardSwitchedOff, ItIsListedUnderTheTablesAndItsMenuBringsItBack) {
     ASSERT_NE(Window(cardsLineWindow), nullptr);
     EXPECT_TRUE(Window(cardsLineWindow)->Active);
-    EXPECT_NE(HeadlessUi::DrawnText(cardsLineWindow).find("Deviceswithoutanendpoint:"),
+    EXPECT_NE(HeadlessUi::DrawnText(cardsLineWindow).find("Deviceswithoutanendpoint"),
               std::string::npos);
     EXPECT_GT(drawData.height, Window(recordingWindow)->Pos.y + Window(recordingWindow)->Size.y);
 
