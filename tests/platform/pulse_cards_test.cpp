@@ -279,6 +279,19 @@ TEST_F(CardServiceTest, ListsWhatTheServerLists) {
     EXPECT_EQ(cards->Ports("sink:ovq_output." + name + ".analog-stereo").ports.size(), 2u);
 }
 
+TEST_F(CardServiceTest, ACardsKindIsWhatItsPropertiesSay) {
+    auto headset = StartCard("ovq_kind_headset", {"--headset"});
+    auto builtIn = StartCard("ovq_kind_internal");
+    auto listed = FindCard(*cards, "ovq_kind_headset");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->formFactor, FormFactor::headset);
+    EXPECT_TRUE(listed->bluetooth);
+    listed = FindCard(*cards, "ovq_kind_internal");
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(listed->bluetooth);
+    EXPECT_NE(listed->formFactor, FormFactor::headset);
+}
+
 // pactl's JSON cannot carry these, so its plain listing is the reference.
 TEST_F(CardServiceTest, NamesInAnyScript) {
     const std::string name = "ovq_карта_测试";
@@ -333,6 +346,9 @@ TEST_F(CardServiceTest, AChangeMadeElsewhereIsNoticed) {
         auto listed = FindCard(*cards, name);
         return listed && listed->activeProfile == "off" && listed->endpointIds.empty();
     }));
+    // Its sides are still rows of the endpoints' lists, which lead to it.
+    EXPECT_TRUE(Eventually([&] { return cards->Ports("card-sink:" + name).cardId == name; }));
+    EXPECT_TRUE(cards->Ports("card-sink:" + name).ports.empty());
 }
 
 TEST_F(CardServiceTest, APluggedJackIsNoticed) {

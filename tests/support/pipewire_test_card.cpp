@@ -9,6 +9,9 @@
 // headphones; SIGUSR1 plugs the headphones in, SIGUSR2 pulls them out.
 //
 // Usage: pipewire_test_card [--name NAME] [--description TEXT] [--many N]
+//                           [--headset]
+// --headset makes it say it is a Bluetooth headset (its form factor and bus;
+// it is no Bluetooth device to the session manager).
 // Prints "ready" on its standard output once the card and its endpoints are
 // on the server; runs until SIGTERM or SIGINT, or until the server goes.
 #include <pipewire/pipewire.h>
@@ -80,6 +83,8 @@ struct Card {
 
     std::string name = "ovq_card";
     std::string description = "Oviquel Test Card";
+    const char* formFactor = "internal";
+    const char* bus = "pci";
     std::vector<Profile> profiles;
     std::vector<Route> routes;
     uint32_t activeProfile = 0;
@@ -295,7 +300,8 @@ void EmitInfo(Card& c, bool full) {
         {PW_KEY_DEVICE_NAME, c.name.c_str()},
         {PW_KEY_DEVICE_DESCRIPTION, c.description.c_str()},
         {PW_KEY_DEVICE_API, "oviquel-test"},
-        {"device.form-factor", "internal"},
+        {"device.form-factor", c.formFactor},
+        {PW_KEY_DEVICE_BUS, c.bus},
     };
     spa_dict dict = SPA_DICT_INIT_ARRAY(items);
     spa_device_info info = SPA_DEVICE_INFO_INIT();
@@ -498,10 +504,13 @@ int main(int argc, char** argv) {
             c.description = argv[++i];
         } else if (i + 1 < argc && a == "--many") {
             many = std::atoi(argv[++i]);
+        } else if (a == "--headset") {
+            c.formFactor = "headset";
+            c.bus = "bluetooth";
         } else {
             std::fprintf(stderr,
                          "usage: pipewire_test_card [--name NAME] [--description TEXT] "
-                         "[--many N]\n");
+                         "[--many N] [--headset]\n");
             return 2;
         }
     }

@@ -345,6 +345,17 @@ EndpointPorts PulseServer::Ports(const std::string& endpointId) {
     EndpointPorts listed;
     listed.endpointId = endpointId;
     std::lock_guard<std::mutex> lock(mutex);
+    // The side of a card whose profile is off has no ports, but its card,
+    // whose profile can be chosen again.
+    const std::optional<EndpointName> parsed = ParseEndpointId(endpointId);
+    if (parsed &&
+        (parsed->kind == EndpointKind::cardSink || parsed->kind == EndpointKind::cardSource)) {
+        auto found = endpoints.find(endpointId);
+        if (found != endpoints.end() && found->second->present && cards.count(parsed->name) > 0) {
+            listed.cardId = parsed->name;
+        }
+        return listed;
+    }
     auto entry = ports.find(endpointId);
     if (entry == ports.end() || !entry->second.present) return listed;
     auto name = cardNames.find(entry->second.card);
