@@ -209,10 +209,8 @@ const CardListing* SoundCards::Card(const std::string& cardId) const {
     return nullptr;
 }
 
-const CardListing* SoundCards::CardOf(const std::string& endpointId) const {
-    if (auto listed = ports.find(endpointId); listed != ports.end()) {
-        if (const CardListing* card = Card(listed->second.cardId)) return card;
-    }
+const CardListing* SoundCards::CardOf(const std::string& endpointId) {
+    if (const CardListing* card = Card(Ports(endpointId).cardId)) return card;
     for (const CardListing& card : cards) {
         if (std::find(card.endpointIds.begin(), card.endpointIds.end(), endpointId) !=
             card.endpointIds.end()) {

@@ -65,8 +65,9 @@ class SoundCards {
 
     const std::vector<CardListing>& Cards() const { return cards; }
     const CardListing* Card(const std::string& cardId) const;
-    // The card an endpoint belongs to; null for none.
-    const CardListing* CardOf(const std::string& endpointId) const;
+    // The card an endpoint belongs to (its ports read now if not followed
+    // yet); null for none.
+    const CardListing* CardOf(const std::string& endpointId);
     // An endpoint's ports as last read; read now for one not followed yet.
     const EndpointPorts& Ports(const std::string& endpointId);
 

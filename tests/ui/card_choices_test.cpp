@@ -244,6 +244,35 @@ TEST_F(CardSwitchedOff, ItIsListedUnderTheTablesAndItsMenuBringsItBack) {
     EXPECT_EQ(cards->Choices()[0].choice, "output:analog-stereo");
 }
 
+// Listed as a disabled endpoint of its card, as the Linux sound service lists
+// a card that is off, its row's menu has the profiles too.
+TEST_F(CardSwitchedOff, ItsDisabledRowOffersTheProfilesWhenShown) {
+    const std::string side = "card-sink:builtin";
+    Add(Flow::playback, side, "Built-in Audio", EndpointState::disabled);
+    Refresh();
+    EndpointPorts ports;
+    ports.endpointId = side;
+    ports.cardId = builtin;
+    cards->SetPorts(ports);
+    appData.showDisabledDevices = true;
+    ui.Settle();
+    const ImGuiTable* table = ImGui::TableFindByID(HeadlessUi::Id(playbackWindow, {"DeviceTable"}));
+    ASSERT_EQ(HeadlessUi::TableRows(playbackWindow), 1 + 3);
+    // The last row's name: the disabled one, listed after the active ones.
+    const float rowHeight = ImGui::GetFrameHeight() + 2.0f * ImGui::GetStyle().CellPadding.y;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(table->Columns[0].WorkMinX + 2.0f * ImGui::GetFontSize(),
+                         table->OuterRect.Max.y - 0.5f * rowHeight);
+    ui.Frame();
+    io.MouseDown[1] = true;
+    ui.Frame();
+    io.MouseDown[1] = false;
+    ui.Settle();
+    const std::string menu = PopupText();
+    EXPECT_NE(menu.find("Inthehotkeycycle"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("Profile"), std::string::npos) << menu;
+}
+
 TEST_F(CardSwitchedOff, ACardThatGoesWhileItsMenuIsOpenClosesTheMenu) {
     ui.ClickItem(cardsLineWindow, LineButtonId());
     ui.Settle();
