@@ -64,7 +64,9 @@ void AppInit(DrawData& drawData, ApplicationData& appData) {
     UpdateTrayMenu(appData);
 
     // 10. to 14. The audio service, the listener and its registration, the
-    // first fill of both lists.
+    // first fill of both lists; then the cards behind the endpoints, on the
+    // same connection, and the applications' streams.
     StartAudio(appData.audioData);
+    StartSoundCards(*appData.cards);
     StartApplicationStreams(*appData.streams);
 }

@@ -9,6 +9,7 @@
 
 #include "audio/application_streams.h"
 #include "audio/audio_data.h"
+#include "audio/sound_cards.h"
 #include "desktop/hotkey_settings.h"
 #include "desktop/icon_cache.h"
 #include "desktop/window_behaviour.h"
@@ -35,6 +36,8 @@ class ApplicationData {
     std::set<std::string> applicationsShown;
     // Their icons, loaded off the frame.
     std::shared_ptr<IconCache> icons = std::make_shared<IconCache>();
+    // The cards behind the endpoints, with their profiles and ports.
+    std::shared_ptr<SoundCards> cards = std::make_shared<SoundCards>();
     WindowCallbacks windowCallbacks;
     // The fonts' folder (UTF-8; empty: the working directory's bare names).
     std::string fontFolder;

@@ -226,3 +226,17 @@ void AnnounceConfirmedSwitches(ApplicationData& appData) {
         unconfirmed.erase(unconfirmed.begin(), found + 1);
     }
 }
+
+void AnnouncePortChanges(ApplicationData& appData) {
+    for (const PortChange& change : appData.cards->TakePortChanges()) {
+        AudioData& audio = *appData.audioData;
+        bool recording = false;
+        {
+            DeviceLockGuard guard(audio.lock);
+            for (const AudioDevice& device : audio.recordingDevices) {
+                recording |= device.id == change.endpointId;
+            }
+        }
+        AnnounceChange(appData, recording ? "Recording" : "Playback", PortChangeText(change));
+    }
+}

@@ -24,6 +24,11 @@ void RunHotkeyAction(HotkeyAction action, ApplicationData& appData);
 // hotkey switches that the system has confirmed since the last pass.
 void AnnounceConfirmedSwitches(ApplicationData& appData);
 
+// The user-interface thread, once per pass, hidden or not: announces the
+// port changes nobody asked for (a jack plugged or pulled): "Playback",
+// "Headphones — Built-in Audio".
+void AnnouncePortChanges(ApplicationData& appData);
+
 // Mutes or unmutes the flow's default device (a hotkey, the tray icon) and
 // announces it: "Microphone muted", "Playback unmuted".
 void ToggleDefaultMuteAndAnnounce(ApplicationData& appData, Flow flow);

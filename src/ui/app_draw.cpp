@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/ui_messages.h"
 #include "platform/window_frame.h"
 #include "ui/application_rows.h"
+#include "ui/card_choices.h"
 #include "ui/device_window.h"
 #include "ui/fonts.h"
 #include "ui/hotkeys_editor.h"
@@ -131,11 +133,48 @@ float HeightLimit(GLFWwindow* window, bool docked) {
 
 // Rebuilds the lists when the listener marked them stale and the rebuild is
 // due; one put off to coalesce a burst asks the loop for a pass in time.
-void RebuildStaleLists(DrawData& drawData, AudioData& audio) {
+// True when it rebuilt them.
+bool RebuildStaleLists(DrawData& drawData, AudioData& audio) {
     const StaleMark::Clock::time_point now = StaleMark::Clock::now();
-    audio.RebuildIfStale(now);
+    const bool rebuilt = audio.RebuildIfStale(now);
     if (const auto dueIn = audio.stale.DueIn(now)) {
         drawData.nextPassWithin = std::chrono::duration<double>(*dueIn).count();
+    }
+    return rebuilt;
+}
+
+// The cards read again when they changed, after a rebuild of the lists with
+// the ports of every endpoint in them, and the jacks' changes announced.
+// True when they were read again.
+bool FollowSoundCards(ApplicationData& appData, bool listsRebuilt) {
+    SoundCards& cards = *appData.cards;
+    std::vector<std::string> ids;
+    const bool settling = cards.ProfileChoicePending();
+    if (listsRebuilt || settling) {
+        AudioData& audio = *appData.audioData;
+        DeviceLockGuard guard(audio.lock);
+        for (const auto* list : {&audio.playbackDevices, &audio.recordingDevices}) {
+            for (const AudioDevice& device : *list) ids.push_back(device.id);
+        }
+    }
+    const bool read = cards.RefreshIfStale(listsRebuilt ? ids : std::vector<std::string>{});
+    if (settling) cards.SettleProfileChoices(std::set<std::string>(ids.begin(), ids.end()));
+    AnnouncePortChanges(appData);
+    return read;
+}
+
+// The cards', profiles' and ports' texts that the atlas's default glyphs
+// cannot draw.
+void AddCardNamesBeyondAscii(SoundCards& cards, std::vector<std::string>& names) {
+    auto add = [&](const std::string& text) {
+        if (!IsAscii(text)) names.push_back(text);
+    };
+    for (const CardListing& card : cards.Cards()) {
+        add(card.description);
+        for (const ProfileListing& profile : card.profiles) add(ProfileLabel(profile));
+        for (const std::string& id : card.endpointIds) {
+            for (const PortListing& port : cards.Ports(id).ports) add(PortLabel(port));
+        }
     }
 }
 
@@ -270,9 +309,11 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
     }
     const bool scaled = SetInterfaceScale(drawData.contentScale);
     // First, so that the fonts cover the names of a rebuild at once.
-    RebuildStaleLists(drawData, *appData.audioData);
+    const bool rebuilt = RebuildStaleLists(drawData, *appData.audioData);
+    const bool cardsRead = FollowSoundCards(appData, rebuilt);
     AnnounceConfirmedSwitches(appData);
     std::vector<std::string> names = NamesBeyondAscii(*appData.audioData);
+    if (cardsRead) AddCardNamesBeyondAscii(*appData.cards, names);
     // The applications' names are looked at only when they may have changed.
     if (appData.streams->RefreshIfStale()) {
         for (const ApplicationGroup* group : appData.streams->All()) {
@@ -287,7 +328,7 @@ bool AppPrepare(DrawData& drawData, ApplicationData& appData) {
 }
 
 void AppIdle(DrawData& drawData, ApplicationData& appData) {
-    RebuildStaleLists(drawData, *appData.audioData);
+    FollowSoundCards(appData, RebuildStaleLists(drawData, *appData.audioData));
     // A switch made with a hotkey while the window was never shown is
     // announced too, once the system confirms it.
     AnnounceConfirmedSwitches(appData);
@@ -333,9 +374,11 @@ void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLim
     AudioData& audio = *appData.audioData;
     const float width = ImGui::GetMainViewport()->Size.x;
     const float menuHeight = DrawMenuBar(drawData, appData).y;
+    const float lineRoom = CardsWithoutEndpointHeight();
+    const float belowRoom = lineRoom > 0.0f ? lineRoom + Scaled(windowGap) : 0.0f;
     const DeviceWindowHeights heights = SplitDeviceWindowHeights(
-        heightLimit - menuHeight - Scaled(windowGap), DeviceWindowFitHeight(playbackTitle),
-        DeviceWindowFitHeight(recordingTitle));
+        heightLimit - menuHeight - Scaled(windowGap) - belowRoom,
+        DeviceWindowFitHeight(playbackTitle), DeviceWindowFitHeight(recordingTitle));
 
     ImGui::SetNextWindowPos(ImVec2(0.0f, menuHeight), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, heights.playback), ImGuiCond_Always);
@@ -347,7 +390,16 @@ void DrawInterface(DrawData& drawData, ApplicationData& appData, float heightLim
     const float recordingHeight =
         DrawDeviceWindow(appData, audio.recordingDevices, recordingTitle).y;
 
-    drawData.height = recordingY + recordingHeight;
+    const float lineY = recordingY + recordingHeight + Scaled(windowGap);
+    const float lineHeight = DrawCardsWithoutEndpoint(appData, lineY, width);
+    const float height = lineHeight > 0.0f ? lineY + lineHeight : recordingY + recordingHeight;
+    // While a profile change is under way its card's endpoints go and others
+    // come, maybe some passes apart: the window keeps its height (and a
+    // docked one its top) meanwhile rather than shrink and grow again.
+    static float heightBefore = 0.0f;  // the user-interface thread's only
+    const bool changing = appData.cards->ProfileChoicePending();
+    drawData.height = changing ? std::max(height, heightBefore) : height;
+    heightBefore = drawData.height;
     DrawHotkeysEditor(appData);
 
     FocusPlaybackWhenNothingHasTheKeyboard();

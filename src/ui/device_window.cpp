@@ -17,6 +17,7 @@
 #include "ui/device_kind.h"
 #include "ui/fonts.h"
 #include "ui/application_rows.h"
+#include "ui/card_choices.h"
 #include "ui/hotkeys_editor.h"
 #include "ui/icons.h"
 #include "ui/interface_scale.h"
@@ -99,11 +100,10 @@ void DrawShapedLine(const ShapedText& line, float avail) {
     drawList->AddText(ImVec2(ellipsisX, min.y), color, ellipsis);
 }
 
-// A name too long for its cell ends in an ellipsis and shows whole in a
-// tooltip; it is never read as a format string.
-void DrawName(const std::string& name) {
-    const float avail = ImGui::GetContentRegionAvail().x;
-    if (const ShapedText* line = FindShapedText(name)) {
+}  // namespace
+
+void DrawTextLine(const std::string& text, float avail) {
+    if (const ShapedText* line = FindShapedText(text)) {
         DrawShapedLine(*line, avail);
         if (line->advance > avail && ImGui::IsItemHovered()) {
             ImGui::BeginTooltip();
@@ -112,8 +112,8 @@ void DrawName(const std::string& name) {
         }
         return;
     }
-    const char* begin = name.data();
-    const char* end = begin + name.size();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
     if (ImGui::CalcTextSize(begin, end).x <= avail) {
         ImGui::TextUnformatted(begin, end);
         return;
@@ -125,6 +125,8 @@ void DrawName(const std::string& name) {
                               nullptr);
     TooltipWhenHovered(begin, end);
 }
+
+namespace {
 
 // The kind's glyph, centred in a slot a text line wide so that the names of
 // all rows start in one column, with the kind in words as its tooltip.
@@ -229,8 +231,19 @@ bool DrawRow(ApplicationData& appData, const AudioDevice& device, Flow flow) {
     ImGui::TableNextRow(ImGuiTableRowFlags_None, 0.0f);
     ImGui::TableNextColumn();
     DrawKind(device, flow);
-    DrawName(ShownName(device));
-    DrawCycleChoice(appData, key);
+    // The port chooser, where there is one, at the cell's right end, so that
+    // the choosers of all rows line up; the name has the rest.
+    const float nameX = ImGui::GetCursorPosX();
+    const float room = ImGui::GetContentRegionAvail().x;
+    const float chooser = active ? PortChooserWidth(appData, device, room) : 0.0f;
+    const float spacing = chooser > 0.0f ? ImGui::GetStyle().ItemSpacing.x : 0.0f;
+    DrawTextLine(ShownName(device), std::max(0.0f, room - chooser - spacing));
+    DrawNameMenu(appData, device);
+    if (chooser > 0.0f) {
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(nameX + room - chooser);
+        DrawPortChooser(appData, device, flow, chooser);
+    }
     ImGui::TableNextColumn();
     if (active) {
         DrawVolumeCell(device, flow, key);

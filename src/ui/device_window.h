@@ -20,5 +20,9 @@ bool IconButton(const std::string& prefix, const std::string& key, const char* g
                 const char* tooltip = nullptr);
 // A small button that Tab stops at, as at every control of the rows.
 bool TabStopButton(const char* label);
+// One line of text in any script (a shaped line where the platform shapes
+// it), avail wide at most: a longer one ends in an ellipsis and shows whole
+// in a tooltip. Never read as a format string.
+void DrawTextLine(const std::string& text, float avail);
 // The dot in front of the next item.
 void DrawDefaultMarker(float radius, ImU32 color);

@@ -192,8 +192,7 @@ void DrawHotkeysEditor(ApplicationData& appData) {
     ImGui::EndPopup();
 }
 
-void DrawCycleChoice(ApplicationData& appData, const std::string& id) {
-    if (!ImGui::BeginPopupContextItem(("cycle_" + id).c_str())) return;
+void DrawCycleChoiceItem(ApplicationData& appData, const std::string& id) {
     std::set<std::string>& leftOut = appData.hotkeys.leftOut;
     bool inCycle = leftOut.count(id) == 0;
     if (ImGui::MenuItem("In the hotkey cycle", nullptr, &inCycle)) {
@@ -204,5 +203,4 @@ void DrawCycleChoice(ApplicationData& appData, const std::string& id) {
         }
         MarkSettingsChanged(appData);
     }
-    ImGui::EndPopup();
 }

@@ -12,6 +12,6 @@
 void OpenHotkeysEditor(ApplicationData& appData);
 // Once per frame, after the menu bar.
 void DrawHotkeysEditor(ApplicationData& appData);
-// The right-click menu of a device row's name: whether the next-device
-// hotkeys pass over the endpoint (id in UTF-8).
-void DrawCycleChoice(ApplicationData& appData, const std::string& id);
+// The item of a device row's name menu that says whether the next-device
+// hotkeys pass over the endpoint (id in UTF-8); inside the open menu.
+void DrawCycleChoiceItem(ApplicationData& appData, const std::string& id);

@@ -12,7 +12,9 @@
 #include <random>
 #include <thread>
 
+#include "audio/sound_cards.h"
 #include "model_fixture.h"
+#include "support/fake_audio_cards.h"
 
 namespace {
 
@@ -114,6 +116,54 @@ TEST_F(ModelThreadsTest, NotificationsNeverMeetARebuildOrAWalk) {
         std::abort();  // the stuck threads cannot be joined
     }
     scenario.get();
+}
+
+// The cards service's notices and answers on threads of its own, against the
+// user-interface thread's reads and choices.
+TEST(SoundCardsThreads, NoticesAndAnswersRaceNoReadOrChoice) {
+    auto owned = std::make_unique<FakeAudioCards>();
+    FakeAudioCards& service = *owned;
+    CardListing card;
+    card.id = "card";
+    card.endpointIds = {"sink"};
+    for (const char* name : {"a", "b", "off"}) {
+        ProfileListing profile;
+        profile.name = name;
+        card.profiles.push_back(profile);
+    }
+    service.SetCard(card);
+    EndpointPorts ports;
+    ports.endpointId = "sink";
+    ports.cardId = "card";
+    for (const char* name : {"speaker", "headphones"}) {
+        PortListing port;
+        port.name = name;
+        ports.ports.push_back(port);
+    }
+    ports.activePort = "speaker";
+    service.SetPorts(ports);
+    SoundCards cards;
+    cards.Start(std::move(owned));
+
+    std::atomic<bool> done = false;
+    auto jacks = std::async(std::launch::async, [&] {
+        std::minstd_rand random(7);
+        while (!done) {
+            const bool in = random() % 2 == 0;
+            service.SetPortAvailable("sink", "headphones",
+                                     in ? Availability::yes : Availability::no,
+                                     in ? "headphones" : "speaker");
+            service.NotifyCardChanged("card");
+        }
+    });
+    for (int pass = 0; pass < uiPasses; ++pass) {
+        cards.RefreshIfStale({"sink"});
+        if (pass % 3 == 0) cards.ChoosePort("sink", pass % 2 ? "speaker" : "headphones", "Sink");
+        if (pass % 7 == 0) cards.ChooseProfile("card", pass % 2 ? "a" : "b");
+        cards.TakePortChanges();
+    }
+    done = true;
+    ASSERT_EQ(jacks.wait_for(deadlockBound), std::future_status::ready);
 }
 
 }  // namespace

@@ -327,39 +327,6 @@ TEST_F(Interface, ScreenshotShowsBothWindowsWithEveryEndpointName) {
     }
 }
 
-// A notification server of the tests' own on the session bus, for as long as
-// it lives; Notify calls are read back as "REPLACES ID SUMMARY|BODY" lines.
-class NotificationServer {
-  public:
-    NotificationServer()
-        : log(fs::temp_directory_path() / ("oviquel-notify-" + std::to_string(getpid()))) {
-        pid = RunCommand(std::string(OVIQUEL_NOTIFICATION_SERVER) + " >" + log.string() +
-                         " 2>&1 & echo $!");
-        ready = WaitUntil([&] { return Lines().size() >= 1; });
-    }
-    ~NotificationServer() {
-        RunCommand("kill " + pid);
-        fs::remove(log);
-    }
-    // The Notify lines so far.
-    std::vector<std::string> Notifications() const {
-        std::vector<std::string> lines = Lines();
-        if (!lines.empty()) lines.erase(lines.begin());  // "ready"
-        return lines;
-    }
-    bool ready = false;
-
-  private:
-    std::vector<std::string> Lines() const {
-        std::ifstream in(log);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    fs::path log;
-    std::string pid;
-};
-
 // Another X client holding a key combination on the root window, as a
 // desktop's own shortcut does, for as long as it lives.
 class KeyGrab {
@@ -382,7 +349,7 @@ class KeyGrab {
 };
 
 TEST_F(Interface, DefaultButtonMakesThatSinkTheServersDefaultAndItsDotFollows) {
-    NotificationServer notifications;
+    NotificationServer notifications(OVIQUEL_NOTIFICATION_SERVER);
     ASSERT_TRUE(notifications.ready);
     Replica replica(sinks, sources);
     ASSERT_TRUE(SettlesAt(replica.Height()));
@@ -1401,7 +1368,7 @@ TEST_F(Interface, AnApplicationsRowShowsTheIconItsStreamNames) {
 // The hotkey moves the application whose window is in front: an X client
 // standing for the player's window, its _NET_WM_PID the player's.
 TEST_F(Interface, TheHotkeyMovesTheApplicationOfTheWindowInFront) {
-    NotificationServer notifications;
+    NotificationServer notifications(OVIQUEL_NOTIFICATION_SERVER);
     ASSERT_TRUE(notifications.ready);
     const std::string tone =
         fs::temp_directory_path() / ("oviquel-front-" + std::to_string(getpid()) + ".wav");

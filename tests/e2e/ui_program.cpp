@@ -199,6 +199,11 @@ void RunningProgram::Click(float x, float y) const {
     RunCommand("xdotool click 1");
 }
 
+void RunningProgram::RightClick(float x, float y) const {
+    MoveTo(x, y);
+    RunCommand("xdotool click 3");
+}
+
 void RunningProgram::WheelDown(float x, float y, int notches) const {
     MoveTo(x, y);
     RunCommand("xdotool click --repeat " + std::to_string(notches) + " --delay 20 5");
@@ -326,4 +331,28 @@ void FirstShowWatch::Run() {
             }
         }
     }
+}
+
+NotificationServer::NotificationServer(const std::string& server)
+    : log((fs::temp_directory_path() / ("oviquel-notify-" + std::to_string(getpid()))).string()) {
+    pid = RunCommand(server + " >" + log + " 2>&1 & echo $!");
+    ready = WaitUntil([&] { return Lines().size() >= 1; });
+}
+
+NotificationServer::~NotificationServer() {
+    RunCommand("kill " + pid);
+    fs::remove(log);
+}
+
+std::vector<std::string> NotificationServer::Notifications() const {
+    std::vector<std::string> lines = Lines();
+    if (!lines.empty()) lines.erase(lines.begin());  // "ready"
+    return lines;
+}
+
+std::vector<std::string> NotificationServer::Lines() const {
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }

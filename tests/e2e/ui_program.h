@@ -52,6 +52,7 @@ class RunningProgram {
 
     void MoveTo(float x, float y) const;  // window coordinates
     void Click(float x, float y) const;
+    void RightClick(float x, float y) const;
     void WheelDown(float x, float y, int notches) const;
     void MoveAway() const;  // off the window, so nothing shows hovered
     void Press() const;
@@ -80,6 +81,25 @@ class RunningProgram {
     pid_t pid = -1;
     Display* display = nullptr;
     Window window = 0;
+};
+
+// A notification server of the tests' own on the session bus (the program
+// at server), for as long as it lives; Notify calls are read back as
+// "REPLACES ID SUMMARY|BODY" lines.
+class NotificationServer {
+  public:
+    explicit NotificationServer(const std::string& server);
+    ~NotificationServer();
+    NotificationServer(const NotificationServer&) = delete;
+    NotificationServer& operator=(const NotificationServer&) = delete;
+    // The Notify lines so far.
+    std::vector<std::string> Notifications() const;
+    bool ready = false;
+
+  private:
+    std::vector<std::string> Lines() const;
+    std::string log;
+    std::string pid;
 };
 
 // From its construction on, whether each new top-level window had its style
