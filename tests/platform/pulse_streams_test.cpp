@@ -267,6 +267,52 @@ TEST_F(PulseStreamsTest, EachStreamHasItsOwnPeak) {
         << " " << RecordedSources().size();
 }
 
+// No meter can be tied to a recording stream: it reads its source's peak as
+// the stream takes it, scaled by its volume, and nothing while it is muted.
+TEST_F(PulseStreamsTest, ARecordingsPeakIsItsSourceAsItTakesIt) {
+    // A real source with a tone in it: what plays on sink 3, as a source.
+    const std::string module = Shell(
+        "pactl load-module module-remap-source master=ovq_sink_3.monitor "
+        "source_name=ovq_test_voice");
+    ASSERT_FALSE(module.empty());
+    struct Unload {
+        std::string module;
+        ~Unload() { Shell("pactl unload-module " + module); }
+    } unload{module};
+    Player tone = Player::Playing("Voice Feed", "audio-x-generic", "ovq_sink_3");
+    Player taker({"pacat", "--record", "--device=ovq_test_voice",
+                  "--property=application.name=Voice Taker", "/dev/null"});
+    std::optional<StreamListing> recording = Find("Voice Taker", Flow::recording);
+    ASSERT_TRUE(recording);
+    float peak = 0.0f;
+    EXPECT_TRUE(
+        Eventually([&] { return recording->handle->ReadPeak(peak) == 0 && peak > 0.4f; }, 10s))
+        << peak;  // the tone's amplitude is 0.5
+
+    // At 50 % the amplitude is an eighth (the server's volumes are cubic).
+    const std::string index = Shell(
+        "pactl list source-outputs | awk '/^Source Output #/{i=substr($3,2)} "
+        "/application.process.id = \"" +
+        std::to_string(taker.pid) + "\"/{print i}'");
+    ASSERT_FALSE(index.empty());
+    Shell("pactl set-source-output-volume " + index + " 50%");
+    EXPECT_TRUE(Eventually([&] {
+        recording->handle->ReadPeak(peak);
+        return peak > 0.04f && peak < 0.09f;
+    })) << peak;
+
+    Shell("pactl set-source-output-mute " + index + " 1");
+    EXPECT_TRUE(Eventually([&] {
+        recording->handle->ReadPeak(peak);
+        return peak == 0.0f;
+    })) << peak;
+    Shell("pactl set-source-output-mute " + index + " 0");
+    EXPECT_TRUE(Eventually([&] {
+        recording->handle->ReadPeak(peak);
+        return peak > 0.04f;
+    })) << peak;
+}
+
 TEST_F(PulseStreamsTest, VolumeAndMuteGoBothWays) {
     Player tone = Player::Playing("Adjusted", "audio-x-generic", "ovq_sink_1");
     std::optional<StreamListing> stream = Find("Adjusted");
