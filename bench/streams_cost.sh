@@ -10,7 +10,7 @@
 #   Oviquel with the 50 streams and every endpoint's rows open,
 #   pavucontrol on its Playback tab with the 50 streams,
 # then times how long a new stream takes to show as a row (bench/
-# event_to_screen.cpp, "stream"), for Oviquel and pavucontrol.
+# event_to_screen.cpp, "stream").
 #
 # The closed rows are weighed against the same sound with no row to show: a
 # sink that plays moves its endpoint's meter, which costs frames whoever
@@ -24,7 +24,8 @@
 # (a clipped meter stands still and would cost nothing).
 #
 # Prints each case's median over the rounds, with min-max.
-# Usage: bench/streams_cost.sh [ROUNDS]   (3 by default; about 2 minutes each)
+# Usage: bench/streams_cost.sh [ROUNDS]   (3 by default; about 2 minutes each;
+#        0: only the new stream's time)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -66,7 +67,8 @@ play_all() {  # sound file, extra paplay arguments...
   ovq_wait_for 30 sh -c '[ "$(pactl list short sink-inputs | wc -l)" -eq 50 ]'
 }
 stop_players() {
-  for p in "${players[@]}"; do kill "$p"; done
+  # A player the server dropped under load has ended already.
+  for p in "${players[@]}"; do kill "$p" 2>/dev/null || true; done
   ovq_wait_for 30 sh -c '[ "$(pactl list short sink-inputs | wc -l)" -eq 0 ]'
 }
 
@@ -119,13 +121,14 @@ done
 # silent ones on the same sink's rows, open.
 play_all "$silence"
 export OVQ_STREAM_PLAYER="paplay --device=ovq_sink_1 --property=application.name=Newcomer $silence"
-latency_oviquel=$("$bin/event_to_screen" stream 10 "$(oviquel "$open")")
-latency_pavucontrol=$("$bin/event_to_screen" stream 10 pavucontrol -t 1)
+latency=$("$bin/event_to_screen" stream 10 "$(oviquel "$open")") || latency="no figure (see above)"
 stop_players
+echo "A new stream to its row on screen, ms (median, then each of 10): $latency"
+[ "$rounds" -gt 0 ] || exit 0
 
-summary() {  # column (2 program, 3 X server, 4 sum, 5 rss) scale
+summary() {  # column (2 program, 3 X server, 4 rss, sum: program + X server) scale
   awk -F'\t' -v col="$1" -v scale="$2" '
-    { v = col == 4 ? ($2 + $3) : $col; values[$1] = values[$1] " " v / scale }
+    { v = col == "sum" ? ($2 + $3) : $col; values[$1] = values[$1] " " v / scale }
     END {
       for (label in values) {
         n = split(values[label], list, " ")
@@ -137,8 +140,8 @@ summary() {  # column (2 program, 3 X server, 4 sum, 5 rss) scale
     }' "$results" | sort
 }
 echo "Medians of $rounds rounds (min-max); CPU in % of one core over 10 s:"
-join -t $'\t' <(summary 2 1e8) <(summary 3 1e8) | join -t $'\t' - <(summary 4 1e8) |
-  join -t $'\t' - <(summary 5 1) |
+join -t $'\t' <(summary 2 1e8) <(summary 3 1e8) | join -t $'\t' - <(summary sum 1e8) |
+  join -t $'\t' - <(summary 4 1) |
   awk -F'\t' 'BEGIN { printf "%-42s %-20s %-20s %-20s %s\n", "", "program", "X server", "sum", "RSS, MB" }
               { printf "%-42s %-20s %-20s %-20s %s\n", $1, $2, $3, $4, $5 }'
 awk -F'\t' '{ s = ($2 + $3); sums[$1] = sums[$1] " " s }
@@ -152,6 +155,3 @@ awk -F'\t' '{ s = ($2 + $3); sums[$1] = sums[$1] " " s }
     printf "open rows / pavucontrol: %.2f; rows closed / streams not listed: %.2f\n",
       median["d"] / median["e"], median["c"] / median["b"]
   }' "$results"
-echo "A new stream to its row on screen, ms (median, then each of 10):"
-echo "  Oviquel:     $latency_oviquel"
-echo "  pavucontrol: $latency_pavucontrol"
