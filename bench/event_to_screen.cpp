@@ -7,10 +7,15 @@
 //            unloads it again and waits for stillness;
 //   restart: kills the server and waits for the window to show that, then
 //            starts it again; from the moment its socket accepts connections
-//            to the window's next damage.
+//            to the window's next damage;
+//   stream:  starts the player OVQ_STREAM_PLAYER (a shell command whose
+//            stream calls itself "Newcomer", silent, so that only its row
+//            changes the window); from the server's "sink input added" event
+//            for it to the window's next damage; then ends the player and
+//            waits for stillness.
 // Prints each figure and the median in milliseconds, on one line:
 //   MODE median MS runs MS MS ...
-// Usage: event_to_screen plug|restart RUNS PROGRAM [ARGUMENTS...]
+// Usage: event_to_screen plug|restart|stream RUNS PROGRAM [ARGUMENTS...]
 // restart needs OVQ_SERVER_CONTROL, a command that takes "kill" or "start"
 // (bench/event_to_screen.sh makes one), and the server's socket in
 // PULSE_SERVER ("unix:PATH").
@@ -43,8 +48,10 @@ constexpr auto timeout = std::chrono::seconds(30);
 // A window that draws nothing for this long is taken to stand still.
 constexpr auto stillFor = std::chrono::milliseconds(1500);
 constexpr const char* plugName = "ovq_bench_plug";
+constexpr const char* newcomerName = "Newcomer";
 
 std::atomic<int64_t> sinkAddedNs{0};
+std::atomic<int64_t> streamAddedNs{0};
 
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -64,11 +71,39 @@ struct ServerWatch {
     uint32_t module = PA_INVALID_INDEX;
 };
 
-void OnEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void*) {
-    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK ||
-        (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_NEW) {
+void OnStreamEvent(pa_context* context, uint32_t index) {
+    auto* stamp = new int64_t(NowNs());
+    pa_operation* operation = pa_context_get_sink_input_info(
+        context, index,
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+            auto* when = static_cast<int64_t*>(data);
+            if (eol != 0) {
+                delete when;
+                return;
+            }
+            const char* name = info != nullptr
+                                   ? pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_NAME)
+                                   : nullptr;
+            if (name != nullptr && std::strcmp(name, newcomerName) == 0) {
+                int64_t none = 0;
+                streamAddedNs.compare_exchange_strong(none, *when);
+            }
+        },
+        stamp);
+    if (operation == nullptr) {
+        delete stamp;
         return;
     }
+    pa_operation_unref(operation);
+}
+
+void OnEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void*) {
+    if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_NEW) return;
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT) {
+        OnStreamEvent(context, index);
+        return;
+    }
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK) return;
     // The event itself names only an index: the time is taken now, and kept
     // only if the index turns out to be the plugged sink.
     const int64_t at = NowNs();
@@ -115,7 +150,10 @@ void Connect(ServerWatch& watch) {
     }
     pa_context_set_subscribe_callback(watch.context, OnEvent, &watch);
     pa_operation_unref(
-        pa_context_subscribe(watch.context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
+        pa_context_subscribe(watch.context,
+                             static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                                 PA_SUBSCRIPTION_MASK_SINK_INPUT),
+                             nullptr, nullptr));
     pa_threaded_mainloop_unlock(watch.loop);
 }
 
@@ -289,6 +327,29 @@ double MeasurePlug(Shown& shown, ServerWatch& watch) {
     return Milliseconds(damaged - added);
 }
 
+double MeasureStream(Shown& shown, const char* player) {
+    shown.Forget();
+    streamAddedNs = 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", (std::string("exec ") + player).c_str(), nullptr);
+        _exit(127);
+    }
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (streamAddedNs == 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (streamAddedNs == 0) Fail("the player's stream never came");
+    const Clock::time_point added{std::chrono::nanoseconds(streamAddedNs.load())};
+    Clock::time_point damaged;
+    if (!shown.NextDamage(deadline, damaged)) Fail("the new stream never showed");
+    shown.WaitUntilStill();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    shown.WaitUntilStill();
+    return Milliseconds(damaged - added);
+}
+
 double MeasureRestart(Shown& shown, const char* control, const std::string& socketPath) {
     Control(control, "kill");
     Clock::time_point at;
@@ -311,7 +372,7 @@ double MeasureRestart(Shown& shown, const char* control, const std::string& sock
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) Fail("usage: event_to_screen plug|restart RUNS PROGRAM [ARGUMENTS...]");
+    if (argc < 4) Fail("usage: event_to_screen plug|restart|stream RUNS PROGRAM [ARGUMENTS...]");
     const std::string mode = argv[1];
     const int runs = std::atoi(argv[2]);
     const char* control = std::getenv("OVQ_SERVER_CONTROL");
@@ -320,6 +381,8 @@ int main(int argc, char** argv) {
         (control == nullptr || server == nullptr || std::strncmp(server, "unix:", 5) != 0)) {
         Fail("restart needs OVQ_SERVER_CONTROL and PULSE_SERVER=unix:PATH");
     }
+    const char* player = std::getenv("OVQ_STREAM_PLAYER");
+    if (mode == "stream" && player == nullptr) Fail("stream needs OVQ_STREAM_PLAYER");
 
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) Fail("no X display");
@@ -333,12 +396,13 @@ int main(int argc, char** argv) {
 
     std::vector<double> figures;
     ServerWatch watch;
-    if (mode == "plug") Connect(watch);
+    if (mode != "restart") Connect(watch);
     for (int run = 0; run < runs; ++run) {
-        figures.push_back(mode == "plug" ? MeasurePlug(shown, watch)
-                                         : MeasureRestart(shown, control, server + 5));
+        figures.push_back(mode == "plug"     ? MeasurePlug(shown, watch)
+                          : mode == "stream" ? MeasureStream(shown, player)
+                                             : MeasureRestart(shown, control, server + 5));
     }
-    if (mode == "plug") Disconnect(watch);
+    if (mode != "restart") Disconnect(watch);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
 

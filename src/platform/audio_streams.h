@@ -6,9 +6,12 @@
 // Linux: the user's sound server through libpulse, on a connection of the
 // service's own: sink inputs are playback streams, source outputs recording
 // streams. The program's own meter streams and other clients' peak monitors
-// are left out. A stream's peak comes from a peak-detect record stream tied
-// to it (on its sink's monitor), opened while its peak is read and closed a
-// second after the last read. A move is remembered by the server for the
+// are left out. A playback stream's peak comes from a peak-detect record
+// stream tied to it (on its sink's monitor), opened while its peak is read
+// and closed a second after the last read. The server cannot tie one to a
+// recording stream: its peak is its source's (a peak-detect stream on the
+// source) scaled by the stream's volume, and 0 while it is muted or corked.
+// A move is remembered by the server for the
 // application (stream-restore on PulseAudio, WirePlumber on PipeWire), so
 // its next stream starts there too.
 // Windows: the Core Audio sessions of each active render endpoint, in COM's

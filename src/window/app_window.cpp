@@ -248,6 +248,21 @@ void HoldUntil(GLFWwindow* window, double time) {
     }
 }
 
+// The same, but only until input comes (a wheel turned or pointer or key
+// events).
+void HoldUntilInput(GLFWwindow* window, double time) {
+    const unsigned inputBefore = WindowEvents::InputEvents();
+    for (double now = glfwGetTime(); now < time && !glfwWindowShouldClose(window);
+         now = glfwGetTime()) {
+        glfwWaitEventsTimeout(time - now);
+        const ImGuiIO& io = ImGui::GetIO();
+        if (WindowEvents::InputEvents() != inputBefore || io.MouseWheel != 0.0f ||
+            io.MouseWheelH != 0.0f) {
+            return;
+        }
+    }
+}
+
 // What the host keeps for one run: the window, what its events tell, the
 // record every callback gets, what the screen shows and the loop's timing.
 struct Host {
@@ -261,6 +276,9 @@ struct Host {
     Screen screen;
     InputState input = {};
     double presentInterval = 0.0;
+    // From the last present to the next pass, as the last pass left it
+    // (PresentSpacing).
+    double presentSpacing = 0.0;
     double lastPresent = 0.0;
     double wait = 0.0;  // before the next pass; 0: at once; infinite: until an event
     // Vulkan, the window's frames, ImGui's Vulkan backend and the font
@@ -431,6 +449,7 @@ void StartFrameLoop(Host& host) {
     host.screen.Forget();
     host.input = {};
     host.presentInterval = PresentInterval();
+    host.presentSpacing = host.presentInterval;
     host.lastPresent = -host.presentInterval;
     host.wait = 0.0;
 }
@@ -448,6 +467,7 @@ void WaitForEvents(Host& host) {
     const WindowSize shown = {mainWindowData.Width, mainWindowData.Height};
     if (host.drawing && !swapChainRebuild && host.events->FramebufferSize() == shown) {
         HoldUntil(host.window, host.lastPresent + host.presentInterval);
+        HoldUntilInput(host.window, host.lastPresent + host.presentSpacing);
     }
     DispatchPlatformMessages();
 }
@@ -521,6 +541,7 @@ void RunFrameLoop(const AppWindow& app, Host& host) {
         PassFindings pass = DrawPass(app, host);
         NoteWhatTheWaitNeeds(host, pass);
         host.wait = FrameWait(pass);
+        host.presentSpacing = PresentSpacing(pass, host.presentInterval);
     }
     // Other threads stop waking the loop before GLFW goes.
     SetFrameWake(nullptr);

@@ -42,3 +42,10 @@ double FrameWait(const PassFindings& pass) {
     if (pass.repaintAsked) wait = 0.0;
     return wait;
 }
+
+double PresentSpacing(const PassFindings& pass, double refreshInterval) {
+    const bool readingsOnly =
+        pass.outcome == PassOutcome::presentedMoves || pass.outcome == PassOutcome::unchanged;
+    if (!readingsOnly || pass.inputArrived || pass.imguiTimes) return refreshInterval;
+    return std::max(refreshInterval, readingsInterval);
+}

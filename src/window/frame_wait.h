@@ -43,6 +43,17 @@ inline constexpr double animationInterval = 1.0 / 30.0;
 // only keeps the loop from spinning should the callback not wait.
 inline constexpr double minimisedInterval = 1.0 / 30.0;
 
+// The meters' streams bring a peak about 30 times a second, each on a beat of
+// its own; with several meters moving, a frame for every peak would present
+// at the display's rate and show no peak sooner than at this rate.
+inline constexpr double readingsInterval = 1.0 / 30.0;
+
+// Seconds from a present to the earliest pass after it: the display's refresh
+// interval, or after a pass that presented only moved readings (or nothing)
+// with no input and nothing ImGui measures, readingsInterval. Input that
+// comes meanwhile needs no more than the refresh interval.
+double PresentSpacing(const PassFindings& pass, double refreshInterval);
+
 // Seconds to wait for events before the next pass; 0: poll, and begin it at
 // once; infinite: until the next event.
 double FrameWait(const PassFindings& pass);

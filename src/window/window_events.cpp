@@ -101,6 +101,10 @@ unsigned WindowEvents::PlacementChanges() {
     return installed != nullptr ? installed->placementChanges : 0;
 }
 
+unsigned WindowEvents::InputEvents() {
+    return installed != nullptr ? installed->inputEvents : 0;
+}
+
 void WindowEvents::OnIconify(GLFWwindow* window, int iconified) {
     if (installed == nullptr) return;
     if (installed->previousIconify) installed->previousIconify(window, iconified);
@@ -118,6 +122,7 @@ void WindowEvents::OnCursorEnter(GLFWwindow* window, int entered) {
     if (installed == nullptr) return;
     if (installed->previousCursorEnter) installed->previousCursorEnter(window, entered);
     installed->pointerInside = entered == GLFW_TRUE;
+    installed->inputEvents++;
 }
 
 void WindowEvents::OnCursorPos(GLFWwindow* window, double x, double y) {
@@ -125,6 +130,7 @@ void WindowEvents::OnCursorPos(GLFWwindow* window, double x, double y) {
     if (installed->previousCursorPos) installed->previousCursorPos(window, x, y);
     installed->pointerX = x;
     installed->pointerY = y;
+    installed->inputEvents++;
 }
 
 void WindowEvents::OnMouseButton(GLFWwindow* window, int button, int action, int mods) {
@@ -137,17 +143,20 @@ void WindowEvents::OnMouseButton(GLFWwindow* window, int button, int action, int
     }
     // A Ctrl+click only while Ctrl is held now.
     installed->keyQueue.push_back({KeyEvent::Kind::modifiers, 0, 0, 0, mods, 0});
+    installed->inputEvents++;
 }
 
 // Queued, and handed to the callbacks taken over when a frame applies them.
 void WindowEvents::OnKey(GLFWwindow*, int key, int scancode, int action, int mods) {
     if (installed == nullptr) return;
     installed->keyQueue.push_back({KeyEvent::Kind::key, key, scancode, action, mods, 0});
+    installed->inputEvents++;
 }
 
 void WindowEvents::OnChar(GLFWwindow*, unsigned int codepoint) {
     if (installed == nullptr) return;
     installed->keyQueue.push_back({KeyEvent::Kind::character, 0, 0, 0, 0, codepoint});
+    installed->inputEvents++;
 }
 
 void WindowEvents::LetGoOfKeys() {

@@ -64,6 +64,10 @@ class WindowEvents {
     // when the count moves, not on every frame. 0 when none is installed.
     static unsigned PlacementChanges();
 
+    // Counts the pointer's and the keyboard's events (not the wheel's, which
+    // ImGui's backend takes). 0 when none is installed.
+    static unsigned InputEvents();
+
   private:
     static void OnFramebufferSize(GLFWwindow* window, int width, int height);
     static void OnWindowSize(GLFWwindow* window, int width, int height);
@@ -100,6 +104,7 @@ class WindowEvents {
     bool pressed[5] = {};  // since the last frame, however short the press
     std::vector<KeyEvent> keyQueue;
     unsigned placementChanges = 1;
+    unsigned inputEvents = 0;
     double lastFrameTime = 0.0;
 
     static constexpr int noShape = -2;  // ImGuiMouseCursor_None is -1

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pulse/pulseaudio.h>
+
 #include "platform/audio_streams.h"
 #include "pulse_test_support.h"
 
@@ -265,6 +267,154 @@ TEST_F(PulseStreamsTest, EachStreamHasItsOwnPeak) {
         return loudPeak > 0.2f && RecordedSources().size() == meters;
     })) << loudPeak
         << " " << RecordedSources().size();
+}
+
+// A real source with a tone in it: what plays on sink 3, as a source.
+class VoiceSource {
+  public:
+    VoiceSource()
+        : module(Shell("pactl load-module module-remap-source master=ovq_sink_3.monitor "
+                       "source_name=ovq_test_voice")),
+          tone(Player::Playing("Voice Feed", "audio-x-generic", "ovq_sink_3")) {}
+    ~VoiceSource() {
+        tone.Stop();
+        if (!module.empty()) Shell("pactl unload-module " + module);
+    }
+    std::string module;
+    Player tone;
+};
+
+// A recording stream of our own making, to cork and uncork: pacat cannot.
+class CorkableRecording {
+  public:
+    CorkableRecording(const std::string& application, const std::string& source)
+        : loop(pa_threaded_mainloop_new()) {
+        pa_threaded_mainloop_start(loop);
+        pa_threaded_mainloop_lock(loop);
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), application.c_str());
+        pa_context_set_state_callback(context, Signal, loop);
+        pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) &&
+               pa_context_get_state(context) != PA_CONTEXT_READY) {
+            pa_threaded_mainloop_wait(loop);
+        }
+        const pa_sample_spec format{PA_SAMPLE_S16LE, 48000, 2};
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, application.c_str());
+        stream = pa_stream_new_with_proplist(context, "recording", &format, nullptr, properties);
+        pa_proplist_free(properties);
+        pa_stream_set_state_callback(stream, Signal, loop);
+        pa_stream_connect_record(stream, source.c_str(), nullptr, PA_STREAM_START_CORKED);
+        while (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) &&
+               pa_stream_get_state(stream) != PA_STREAM_READY) {
+            pa_threaded_mainloop_wait(loop);
+        }
+        pa_threaded_mainloop_unlock(loop);
+    }
+    ~CorkableRecording() {
+        pa_threaded_mainloop_lock(loop);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        pa_threaded_mainloop_unlock(loop);
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+    }
+    void Cork(bool corked) {
+        pa_threaded_mainloop_lock(loop);
+        pa_operation* operation = pa_stream_cork(stream, corked ? 1 : 0, nullptr, nullptr);
+        if (operation != nullptr) pa_operation_unref(operation);
+        pa_threaded_mainloop_unlock(loop);
+    }
+
+  private:
+    static void Signal(pa_context*, void* loop) {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    }
+    static void Signal(pa_stream*, void* loop) {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    }
+    pa_threaded_mainloop* loop;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+};
+
+// No meter can be tied to a recording stream: it reads its source's peak as
+// the stream takes it, scaled by its volume, and nothing while it is muted.
+TEST_F(PulseStreamsTest, ARecordingsPeakIsItsSourceAsItTakesIt) {
+    VoiceSource voice;
+    ASSERT_FALSE(voice.module.empty());
+    Player taker({"pacat", "--record", "--device=ovq_test_voice",
+                  "--property=application.name=Voice Taker", "/dev/null"});
+    std::optional<StreamListing> recording = Find("Voice Taker", Flow::recording);
+    ASSERT_TRUE(recording);
+    float peak = 0.0f;
+    EXPECT_TRUE(
+        Eventually([&] { return recording->handle->ReadPeak(peak) == 0 && peak > 0.4f; }, 10s))
+        << peak;  // the tone's amplitude is 0.5
+
+    // At 50 % the amplitude is an eighth (the server's volumes are cubic).
+    const std::string index = Shell(
+        "pactl list source-outputs | awk '/^Source Output #/{i=substr($3,2)} "
+        "/application.process.id = \"" +
+        std::to_string(taker.pid) + "\"/{print i}'");
+    ASSERT_FALSE(index.empty());
+    Shell("pactl set-source-output-volume " + index + " 50%");
+    EXPECT_TRUE(Eventually([&] {
+        recording->handle->ReadPeak(peak);
+        return peak > 0.04f && peak < 0.09f;
+    })) << peak;
+
+    Shell("pactl set-source-output-mute " + index + " 1");
+    EXPECT_TRUE(Eventually([&] {
+        recording->handle->ReadPeak(peak);
+        return peak == 0.0f;
+    })) << peak;
+    Shell("pactl set-source-output-mute " + index + " 0");
+    EXPECT_TRUE(Eventually([&] {
+        recording->handle->ReadPeak(peak);
+        return peak > 0.04f;
+    })) << peak;
+    // WirePlumber would give the application's next stream the same volume.
+    Shell("pactl set-source-output-volume " + index + " 100%");
+}
+
+TEST_F(PulseStreamsTest, ACorkedRecordingReadsNothing) {
+    VoiceSource voice;
+    ASSERT_FALSE(voice.module.empty());
+    Player taker({"pacat", "--record", "--device=ovq_test_voice",
+                  "--property=application.name=Loud Taker", "/dev/null"});
+    CorkableRecording paused("Paused Taker", "ovq_test_voice");
+    std::optional<StreamListing> running = Find("Loud Taker", Flow::recording);
+    std::optional<StreamListing> corked = Find("Paused Taker", Flow::recording);
+    ASSERT_TRUE(running && corked);
+    float runningPeak = 0.0f;
+    float corkedPeak = 0.0f;
+    // The source is loud: the running stream shows it, the corked one not.
+    EXPECT_TRUE(Eventually(
+        [&] {
+            running->handle->ReadPeak(runningPeak);
+            corked->handle->ReadPeak(corkedPeak);
+            return runningPeak > 0.4f;
+        },
+        10s))
+        << runningPeak;
+    float loudestCorked = corkedPeak;
+    Eventually(
+        [&] {
+            corked->handle->ReadPeak(corkedPeak);
+            loudestCorked = std::max(loudestCorked, corkedPeak);
+            return false;
+        },
+        500ms);  // both meters have had their data meanwhile
+    EXPECT_EQ(loudestCorked, 0.0f);
+
+    paused.Cork(false);
+    EXPECT_TRUE(Eventually([&] {
+        corked->handle->ReadPeak(corkedPeak);
+        return corkedPeak > 0.4f;
+    })) << corkedPeak;
 }
 
 TEST_F(PulseStreamsTest, VolumeAndMuteGoBothWays) {

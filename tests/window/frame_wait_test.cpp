@@ -108,4 +108,33 @@ INSTANTIATE_TEST_SUITE_P(
                  0.0}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
+constexpr double refresh = 1.0 / 60.0;
+
+class PresentSpacingTest : public testing::TestWithParam<WaitCase> {};
+
+TEST_P(PresentSpacingTest, Spaces) {
+    EXPECT_DOUBLE_EQ(PresentSpacing(GetParam().pass, refresh), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresentSpacingTest,
+    testing::Values(
+        WaitCase{"MovedReadingsWaitForTheReadingsBeat", After(PassOutcome::presentedMoves),
+                 readingsInterval},
+        WaitCase{"UnchangedWaitsForTheReadingsBeat", After(PassOutcome::unchanged),
+                 readingsInterval},
+        WaitCase{"NewLayoutGetsTheNextRefresh", After(PassOutcome::presented), refresh},
+        WaitCase{"StaleSwapchainGetsTheNextRefresh", After(PassOutcome::failed), refresh},
+        WaitCase{"InputGetsTheNextRefresh",
+                 After(PassOutcome::presentedMoves, [](auto& p) { p.inputArrived = true; }),
+                 refresh},
+        WaitCase{"ImGuiMeasuringTimeGetsTheNextRefresh",
+                 After(PassOutcome::presentedMoves, [](auto& p) { p.imguiTimes = true; }),
+                 refresh}),
+    [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+TEST(PresentSpacingTest, SlowDisplayKeepsItsRefresh) {
+    EXPECT_DOUBLE_EQ(PresentSpacing(After(PassOutcome::presentedMoves), 0.1), 0.1);
+}
+
 }  // namespace

@@ -54,6 +54,12 @@ float VolumeScalar(const pa_cvolume& volume) {
     return static_cast<float>(pa_cvolume_max(&volume)) / PA_VOLUME_NORM;
 }
 
+// What the loudest channel's volume does to a sample's amplitude.
+float VolumeLinear(const pa_cvolume& volume) {
+    if (volume.channels == 0) return 1.0f;
+    return static_cast<float>(pa_sw_volume_to_linear(pa_cvolume_max(&volume)));
+}
+
 void Forget(pa_operation* operation) {
     if (operation != nullptr) pa_operation_unref(operation);
 }
@@ -265,7 +271,7 @@ void StreamServer::OnSinkInputInfo(pa_context*, const pa_sink_input_info* info, 
     if (eol != 0 || info == nullptr) return;
     static_cast<StreamServer*>(userdata)->UpdateStream(
         Flow::playback, info->index, info->proplist, info->sink, info->volume, info->mute != 0,
-        info->has_volume != 0 && info->volume_writable != 0, false);
+        info->corked != 0, info->has_volume != 0 && info->volume_writable != 0, false);
 }
 
 void StreamServer::OnSourceOutputInfo(pa_context*, const pa_source_output_info* info, int eol,
@@ -273,12 +279,13 @@ void StreamServer::OnSourceOutputInfo(pa_context*, const pa_source_output_info* 
     if (eol != 0 || info == nullptr) return;
     static_cast<StreamServer*>(userdata)->UpdateStream(
         Flow::recording, info->index, info->proplist, info->source, info->volume, info->mute != 0,
-        info->has_volume != 0 && info->volume_writable != 0, IsMonitorStream(*info));
+        info->corked != 0, info->has_volume != 0 && info->volume_writable != 0,
+        IsMonitorStream(*info));
 }
 
 void StreamServer::UpdateStream(Flow flow, uint32_t index, const pa_proplist* properties,
                                 uint32_t endpointIndex, const pa_cvolume& volume, bool muted,
-                                bool volumeWritable, bool leftOut) {
+                                bool corked, bool volumeWritable, bool leftOut) {
     if (Property(properties, PA_PROP_APPLICATION_ID) == ownApplicationId) return;
     std::string application = Property(properties, PA_PROP_APPLICATION_NAME);
     std::string icon = Property(properties, PA_PROP_APPLICATION_ICON_NAME);
@@ -331,9 +338,12 @@ void StreamServer::UpdateStream(Flow flow, uint32_t index, const pa_proplist* pr
         stream.volume = volume;
         stream.volumeWritable = volumeWritable;
         const float scalar = VolumeScalar(volume);
+        stream.volumeLinear.store(VolumeLinear(volume), std::memory_order_relaxed);
+        // A recording's meter goes with its cork.
         const bool valueMoved =
             (stream.volumeScalar.exchange(scalar, std::memory_order_relaxed) != scalar) |
-            (stream.muted.exchange(muted, std::memory_order_relaxed) != muted);
+            (stream.muted.exchange(muted, std::memory_order_relaxed) != muted) |
+            (stream.corked.exchange(corked, std::memory_order_relaxed) != corked);
         if (added) {
             events.push_back({StreamEvent::Kind::added, stream.id, stream.endpointId});
         } else {
@@ -511,6 +521,7 @@ AudioResult StreamServer::SetVolume(PulseStream& stream, float level) {
         stream.volume = volume;
     }
     stream.volumeScalar.store(VolumeScalar(volume), std::memory_order_relaxed);
+    stream.volumeLinear.store(VolumeLinear(volume), std::memory_order_relaxed);
     WakeFrameLoop();
     return 0;
 }
@@ -542,7 +553,14 @@ float StreamServer::ReadPeak(PulseStream& stream) {
     }
     if (!stream.readable.load(std::memory_order_acquire)) return 0.0f;
     if (now - stream.lastPeakDataNs.load(std::memory_order_relaxed) > staleDataNs) return 0.0f;
-    return stream.peak.load(std::memory_order_relaxed);
+    const float peak = stream.peak.load(std::memory_order_relaxed);
+    if (stream.flow == Flow::playback) return peak;
+    // The source's peak: what this stream takes of it.
+    if (stream.muted.load(std::memory_order_relaxed) ||
+        stream.corked.load(std::memory_order_relaxed)) {
+        return 0.0f;
+    }
+    return std::min(peak * stream.volumeLinear.load(std::memory_order_relaxed), 1.0f);
 }
 
 void StreamServer::ReconcilePeakStreams() {

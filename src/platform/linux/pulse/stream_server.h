@@ -8,6 +8,11 @@
 // reads the mirror under a mutex; the per-frame reads read atomics. Notices
 // go to the listener from a thread of the server's own.
 //
+// A playback stream's peak is what it adds to its sink (a meter tied to it).
+// The server cannot tie a meter to a recording stream, so a recording
+// stream's peak is its source's scaled by the stream's volume, and 0 while
+// the stream is muted or corked: what the stream takes from the source.
+//
 // Left out: streams of this program (its meters, by application.id) and
 // other clients' peak monitors (peak-detect record streams, and streams that
 // may not be moved: mixers' meters).
@@ -62,7 +67,10 @@ struct PulseStream {
 
     std::atomic<bool> readable{true};
     std::atomic<float> volumeScalar{0.0f};
+    // The factor the volume applies to the samples' amplitude.
+    std::atomic<float> volumeLinear{1.0f};
     std::atomic<bool> muted{false};
+    std::atomic<bool> corked{false};
     std::atomic<float> peak{0.0f};
     std::atomic<int64_t> lastPeakDataNs{0};
     std::atomic<int64_t> lastPeakReadNs{0};
@@ -127,7 +135,7 @@ class StreamServer {
     void UpdateEndpoint(std::map<uint32_t, KnownEndpoint>& names, uint32_t index,
                         KnownEndpoint name);
     void UpdateStream(Flow flow, uint32_t index, const pa_proplist* properties,
-                      uint32_t endpointIndex, const pa_cvolume& volume, bool muted,
+                      uint32_t endpointIndex, const pa_cvolume& volume, bool muted, bool corked,
                       bool volumeWritable, bool leftOut);
     void RemoveStream(Flow flow, uint32_t index);
     void ResolveEndpoint(PulseStream& stream);
