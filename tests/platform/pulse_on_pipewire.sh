@@ -35,6 +35,9 @@ esac
 EOF
 chmod +x "$control"
 trap 'kill "$(cat "$pidfile")" 2>/dev/null; ovq_stop_services' EXIT
+# pipewire-pulse gives up when its runtime folder appears between its check
+# and its mkdir, and the pactl below makes that folder as a client: made first.
+mkdir -m 700 -p "$XDG_RUNTIME_DIR/pulse"
 "$control" start
 ovq_wait_for 20 pactl info
 
