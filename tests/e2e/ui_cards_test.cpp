@@ -25,6 +25,7 @@
 #include "platform/audio_endpoints.h"
 #include "ui/card_choices.h"
 #include "ui/icons.h"
+#include "../support/test_card_process.h"
 #include "ui_program.h"
 #include "ui_raster.h"
 
@@ -36,43 +37,14 @@ constexpr float same = 0.004f;
 
 // The test card, running for the scope under a name of its own, so that
 // WirePlumber's memory of another test's choices does not apply to it.
-class TestCard {
+class TestCard : public TestCardProcess {
   public:
-    explicit TestCard(const std::string& cardName) : name(cardName) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl(OVIQUEL_TEST_CARD, OVIQUEL_TEST_CARD, "--name", name.c_str(), nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* output = fdopen(out[0], "r");
-        char line[64] = {};
-        ready = output != nullptr && std::fgets(line, sizeof(line), output) != nullptr &&
-                std::string(line) == "ready\n";
-        if (output != nullptr) std::fclose(output);
-    }
-    ~TestCard() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    TestCard(const TestCard&) = delete;
-    TestCard& operator=(const TestCard&) = delete;
+    explicit TestCard(const std::string& cardName)
+        : TestCardProcess(OVIQUEL_TEST_CARD, {"--name", cardName}), name(cardName) {}
 
-    void Signal(int signal) const { kill(pid, signal); }
     std::string Sink(const char* suffix) const { return "ovq_output." + name + "." + suffix; }
 
     const std::string name;
-    bool ready = false;
-
-  private:
-    pid_t pid = -1;
 };
 
 // A port as pactl lists it.

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/audio_cards.h"
+#include "../support/test_card_process.h"
 #include "pulse_test_support.h"
 
 namespace {
@@ -25,49 +26,10 @@ bool OnPipeWire() {
     return Shell("pactl info").find("PipeWire") != std::string::npos;
 }
 
-// The test card, running for the scope; ready once the server has it and its
-// endpoints.
-class TestCard {
+class TestCard : public TestCardProcess {
   public:
-    explicit TestCard(std::vector<std::string> options = {}) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<std::string> arguments{OVQ_TEST_CARD};
-            arguments.insert(arguments.end(), options.begin(), options.end());
-            std::vector<char*> argv;
-            for (std::string& a : arguments) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* output = fdopen(out[0], "r");
-        char line[64] = {};
-        ready = output != nullptr && std::fgets(line, sizeof(line), output) != nullptr &&
-                std::string(line) == "ready\n";
-        if (output != nullptr) std::fclose(output);
-    }
-    ~TestCard() { Stop(); }
-    TestCard(const TestCard&) = delete;
-    TestCard& operator=(const TestCard&) = delete;
-
-    void Signal(int signal) const { kill(pid, signal); }
-    void Stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    bool ready = false;
-
-  private:
-    pid_t pid = -1;
+    explicit TestCard(std::vector<std::string> options = {})
+        : TestCardProcess(OVQ_TEST_CARD, std::move(options)) {}
 };
 
 class PipeWireCardTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "platform/win32/process_executable.h"
 #include "platform/win32/utf16.h"
 #include "platform/win32/win32_system.h"
 
@@ -52,21 +53,6 @@ IconSource ParseIconPath(const std::string& utf8) {
     }
     source.file = path;
     return source;
-}
-
-std::wstring ExecutableOf(uint32_t processId) {
-    if (processId == 0) return {};
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (process == nullptr) return {};
-    std::wstring path(32768, L'\0');
-    DWORD size = static_cast<DWORD>(path.size());
-    if (QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
-        path.resize(size);
-    } else {
-        path.clear();
-    }
-    CloseHandle(process);
-    return path;
 }
 
 HICON ExtractAt(const IconSource& source, int size) {
@@ -178,5 +164,5 @@ IconPixels LoadApplicationIcon(const IconRequest& request) {
         IconPixels pixels = LoadFrom(ParseIconPath(request.icon), request.pixelSize);
         if (pixels.width > 0) return pixels;
     }
-    return LoadFrom({ExecutableOf(request.processId), 0}, request.pixelSize);
+    return LoadFrom({ProcessExecutable(request.processId), 0}, request.pixelSize);
 }

@@ -32,6 +32,7 @@
 
 #include "platform/win32/audio_endpoints_com.h"
 #include "platform/win32/audio_policy_config.h"
+#include "platform/win32/process_executable.h"
 
 namespace {
 
@@ -171,22 +172,6 @@ class SessionHandle : public StreamHandle {
     ISimpleAudioVolume* volume;
     IAudioMeterInformation* meter;
 };
-
-// The executable's full path; empty when the process cannot be asked.
-std::wstring ExecutablePath(DWORD processId) {
-    if (processId == 0) return {};
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (process == nullptr) return {};
-    std::wstring path(32768, L'\0');  // the longest path the system allows
-    DWORD size = static_cast<DWORD>(path.size());
-    if (QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
-        path.resize(size);
-    } else {
-        path.clear();
-    }
-    CloseHandle(process);
-    return path;
-}
 
 std::string FileNameOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
@@ -452,7 +437,7 @@ class CoreAudioStreams : public AudioStreams {
         if (SUCCEEDED(control->GetIconPath(&text))) stream.icon = TakeText(text);
         std::string description;
         if (!systemSounds) {
-            const std::wstring path = ExecutablePath(stream.processId);
+            const std::wstring path = ProcessExecutable(stream.processId);
             if (!path.empty()) {
                 stream.binary = FileNameOf(path);
                 description = DescriptionOf(path);
