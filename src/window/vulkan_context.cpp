@@ -139,9 +139,10 @@ VkRenderPass CreateColourRenderPass(VkFormat format, VkImageLayout initial, VkIm
     dependencies[0].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     dependencies[0].dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     dependencies[0].srcAccessMask = 0;
+    // Read too, for a pass that loads the picture: the passes must be alike
+    // in all but their layouts and load operations to share ImGui's pipeline.
     dependencies[0].dstAccessMask =
-        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT |
-        (keepsPicture ? VkAccessFlags{VK_ACCESS_COLOR_ATTACHMENT_READ_BIT} : VkAccessFlags{0});
+        VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     // What the pass wrote is visible to the host once the frame's fence is.
     dependencies[1].srcSubpass = 0;
     dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
