@@ -105,11 +105,31 @@ bool RedrawRects(const ScreenArea& area, const ImDrawData& frame, std::vector<Pi
         rect.x1 = std::clamp(high(box.max.x, origin.x), 0, width);
         rect.y1 = std::clamp(high(box.max.y, origin.y), 0, height);
         if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) continue;
+        rects.push_back(rect);
+    }
+    // Rects that overlap become one: every rect's commands draw all of it,
+    // so a pixel in two would have translucent triangles blended twice.
+    for (size_t i = 0; i < rects.size();) {
+        bool merged = false;
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            const PixelRect& a = rects[i];
+            const PixelRect& b = rects[j];
+            if (a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) {
+                rects[i] = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                            std::max(a.y1, b.y1)};
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
+        }
+        // A grown rect may overlap one it was checked against: start again.
+        i = merged ? 0 : i + 1;
+    }
+    for (const PixelRect& rect : rects) {
         if (rect == PixelRect{0, 0, width, height}) {
             rects.clear();
             return false;
         }
-        rects.push_back(rect);
     }
     return true;
 }

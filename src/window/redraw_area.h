@@ -55,7 +55,8 @@ struct PixelRect {
 };
 
 // The framebuffer pixels the area's triangles can touch, a rect per box,
-// clamped to the framebuffer; boxes wholly outside it give none. False when
+// clamped to the framebuffer; boxes wholly outside it give none, and rects
+// that overlap are merged, so that no pixel is in two. False when
 // the whole framebuffer is to be drawn: the area is whole or a rect covers
 // it, or ImGui's coordinates are scaled or start between pixels, where a
 // rounded rectangle could miss one. An empty area gives no rect: nothing to

@@ -83,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
             Display(window),
             true,
             {{9, 9, 21, 13}, {9, 299, 21, 303}}},
+        // The first two overlap once rounded out; their union then
+        // overlaps the third.
+        RectCase{
+            "OverlappingOnesMerge",
+            Areas({Area({10.0f, 10.0f}, {20.0f, 12.0f}), Area({21.0f, 10.0f}, {40.0f, 30.0f}),
+                   Area({10.0f, 28.0f}, {15.0f, 50.0f}), Area({300.0f, 10.0f}, {310.0f, 12.0f})}),
+            Display(window),
+            true,
+            {{9, 9, 41, 51}, {299, 9, 311, 13}}},
         RectCase{"EveryPixel", Area({0.5f, 0.5f}, {599.5f, 399.5f}), Display(window), false, {}},
         RectCase{
             "OneOfThemEveryPixel",
