@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>  // the settings' save timer
@@ -177,8 +178,8 @@ PassOutcome RenderAndPresentIfChanged(bool iconified, const DrawData& drawData, 
     // Kept before rendering, which narrows the frame's clip rectangles.
     screen.shown.Keep(*imguiDrawData, clearColor);
     screen.images.Add(change.area);
-    PixelRect changed;
-    const bool changedPart = RedrawRect(change.area, *imguiDrawData, changed);
+    std::vector<PixelRect> changed;
+    const bool changedPart = RedrawRects(change.area, *imguiDrawData, changed);
     RenderFrame(mainWindowData, imguiDrawData, screen.images);
     if (!swapChainRebuild) PresentFrame(mainWindowData, changedPart ? &changed : nullptr);
     if (swapChainRebuild) {

@@ -1,6 +1,8 @@
 #include "window/frame_rendering.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "window/memory_presentation.h"
 #include "window/vulkan_context.h"
@@ -24,17 +26,43 @@ void RecordPass(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& frame
     vkCmdEndRenderPass(frame.CommandBuffer);
 }
 
-// Draws the frame's commands only where they cross rect; everything outside
-// keeps the picture the image holds.
+// Draws the frame's commands only where they cross rects; everything outside
+// keeps the picture the image holds. One pass over their bounds, which loads
+// the picture; each rect is cleared and drawn again within it.
 void RecordRedraw(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& frame,
-                  ImDrawData* drawData, const PixelRect& rect) {
-    if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return;
-    VkRect2D area = {};
-    area.offset = {rect.x0, rect.y0};
-    area.extent = {static_cast<uint32_t>(rect.x1 - rect.x0),
-                   static_cast<uint32_t>(rect.y1 - rect.y0)};
-    ClipDrawData(*drawData, rect);
-    RecordPass(window, frame, drawData, vulkanContext.redrawRenderPass, area);
+                  ImDrawData* drawData, const std::vector<PixelRect>& rects) {
+    if (rects.empty()) return;
+    PixelRect bounds = rects.front();
+    std::vector<VkClearRect> clears;
+    for (const PixelRect& rect : rects) {
+        bounds = {std::min(bounds.x0, rect.x0), std::min(bounds.y0, rect.y0),
+                  std::max(bounds.x1, rect.x1), std::max(bounds.y1, rect.y1)};
+        VkClearRect clear = {};
+        clear.rect.offset = {rect.x0, rect.y0};
+        clear.rect.extent = {static_cast<uint32_t>(rect.x1 - rect.x0),
+                             static_cast<uint32_t>(rect.y1 - rect.y0)};
+        clear.layerCount = 1;
+        clears.push_back(clear);
+    }
+    VkRenderPassBeginInfo passInfo = {};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passInfo.renderPass = vulkanContext.redrawRenderPass;
+    passInfo.framebuffer = frame.Framebuffer;
+    passInfo.renderArea.offset = {bounds.x0, bounds.y0};
+    passInfo.renderArea.extent = {static_cast<uint32_t>(bounds.x1 - bounds.x0),
+                                  static_cast<uint32_t>(bounds.y1 - bounds.y0)};
+    vkCmdBeginRenderPass(frame.CommandBuffer, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+    // Translucent triangles blend with what is under them, which must be the
+    // clear colour as in a whole frame, not the old picture.
+    VkClearAttachment attachment = {};
+    attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+    attachment.colorAttachment = 0;
+    attachment.clearValue = window.ClearValue;
+    vkCmdClearAttachments(frame.CommandBuffer, 1, &attachment, static_cast<uint32_t>(clears.size()),
+                          clears.data());
+    ClipDrawData(*drawData, rects);
+    ImGui_ImplVulkan_RenderDrawData(drawData, frame.CommandBuffer);
+    vkCmdEndRenderPass(frame.CommandBuffer);
 }
 
 void RecordWholeFrame(ImGui_ImplVulkanH_Window& window, ImGui_ImplVulkanH_Frame& frame,
@@ -78,8 +106,8 @@ void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData, Swapcha
     beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     CheckVkResult(vkBeginCommandBuffer(frame.CommandBuffer, &beginInfo));
 
-    PixelRect redraw;
-    if (RedrawRect(damage.Take(window.FrameIndex), *drawData, redraw)) {
+    std::vector<PixelRect> redraw;
+    if (RedrawRects(damage.Take(window.FrameIndex), *drawData, redraw)) {
         RecordRedraw(window, frame, drawData, redraw);
     } else {
         RecordWholeFrame(window, frame, drawData);
@@ -101,7 +129,7 @@ void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData, Swapcha
     CheckVkResult(vkQueueSubmit(vulkanContext.queue, 1, &submitInfo, frame.Fence));
 }
 
-void PresentFrame(ImGui_ImplVulkanH_Window& window, const PixelRect* changed) {
+void PresentFrame(ImGui_ImplVulkanH_Window& window, const std::vector<PixelRect>* changed) {
     if (PresentsFromMemory()) {
         PutMemoryImage(window, changed);
         ++presentedFrameCount;
@@ -111,16 +139,23 @@ void PresentFrame(ImGui_ImplVulkanH_Window& window, const PixelRect* changed) {
         window.FrameSemaphores[window.SemaphoreIndex].RenderCompleteSemaphore;
     VkPresentInfoKHR info = {};
     info.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
-    VkRectLayerKHR rectangle = {};
+    std::vector<VkRectLayerKHR> rectangles;
     VkPresentRegionKHR region = {};
     VkPresentRegionsKHR regions = {};
     const VkExtent2D extent = {static_cast<uint32_t>(window.Width),
                                static_cast<uint32_t>(window.Height)};
-    if (vulkanContext.presentsRegions && changed != nullptr &&
-        ChangedRectangle({changed->x0, changed->y0}, {changed->x1, changed->y1}, extent,
-                         rectangle)) {
-        region.rectangleCount = 1;
-        region.pRectangles = &rectangle;
+    if (vulkanContext.presentsRegions && changed != nullptr) {
+        for (const PixelRect& rect : *changed) {
+            VkRectLayerKHR rectangle = {};
+            if (ChangedRectangle({rect.x0, rect.y0}, {rect.x1, rect.y1}, extent, rectangle)) {
+                rectangles.push_back(rectangle);
+            }
+        }
+    }
+    // Naming no rectangle says that all of the image changed.
+    if (!rectangles.empty()) {
+        region.rectangleCount = static_cast<uint32_t>(rectangles.size());
+        region.pRectangles = rectangles.data();
         regions.sType = VK_STRUCTURE_TYPE_PRESENT_REGIONS_KHR;
         regions.swapchainCount = 1;
         regions.pRegions = &region;

@@ -2,6 +2,8 @@
 // it, present it. A stale swapchain sets swapChainRebuild instead.
 #pragma once
 
+#include <vector>
+
 #include <imgui.h>
 #include <imgui_impl_vulkan.h>
 
@@ -15,6 +17,7 @@ void RenderFrame(ImGui_ImplVulkanH_Window& window, ImDrawData* drawData, Swapcha
 
 // Presents the image that RenderFrame submitted and moves on to the next
 // semaphore pair, unless the swapchain turned out stale. changed, when
-// given, is the part of it that differs from the image presented before,
-// for a device that takes it; otherwise all of it counts as changed.
-void PresentFrame(ImGui_ImplVulkanH_Window& window, const PixelRect* changed = nullptr);
+// given, are the parts of it that differ from the image presented before,
+// for a device that takes them; otherwise all of it counts as changed.
+void PresentFrame(ImGui_ImplVulkanH_Window& window,
+                  const std::vector<PixelRect>* changed = nullptr);

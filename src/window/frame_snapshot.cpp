@@ -88,10 +88,15 @@ FrameChange FrameSnapshot::Compare(const ImDrawData& frame, const ImVec4& clear)
                 if (!changed[corners[0]] && !changed[corners[1]] && !changed[corners[2]]) {
                     continue;
                 }
+                ImVec2 min = before[corners[0]].pos, max = min;
                 for (const size_t corner : corners) {
-                    change.area.Include(list.VtxBuffer[static_cast<int>(corner)].pos);
-                    change.area.Include(before[corner].pos);
+                    for (const ImVec2& p :
+                         {list.VtxBuffer[static_cast<int>(corner)].pos, before[corner].pos}) {
+                        min = ImVec2(std::min(min.x, p.x), std::min(min.y, p.y));
+                        max = ImVec2(std::max(max.x, p.x), std::max(max.y, p.y));
+                    }
                 }
+                change.area.Include(ScreenArea::Of(min, max));
             }
         }
     }

@@ -180,8 +180,8 @@ bool SetUpMemoryPresentation(ImGui_ImplVulkanH_Window& window, GLFWwindow* glfwW
     // The whole picture is drawn from a cleared image; a redraw keeps it.
     window.RenderPass = CreateColourRenderPass(imageFormat, VK_IMAGE_LAYOUT_UNDEFINED,
                                                VK_IMAGE_LAYOUT_GENERAL, true);
-    vulkanContext.redrawRenderPass =
-        CreateColourRenderPass(imageFormat, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL, true);
+    vulkanContext.redrawRenderPass = CreateColourRenderPass(imageFormat, VK_IMAGE_LAYOUT_GENERAL,
+                                                            VK_IMAGE_LAYOUT_GENERAL, true, true);
     window.ImageCount = 1;
     window.FrameIndex = 0;
     window.SemaphoreIndex = 0;
@@ -207,18 +207,25 @@ void ResizeMemoryImage(ImGui_ImplVulkanH_Window& window, int width, int height) 
     if (!CreateImage(window, width, height)) CheckVkResult(VK_ERROR_OUT_OF_DEVICE_MEMORY);
 }
 
-void PutMemoryImage(ImGui_ImplVulkanH_Window& window, const PixelRect* changed) {
+void PutMemoryImage(ImGui_ImplVulkanH_Window& window, const std::vector<PixelRect>* changed) {
     ImGui_ImplVulkanH_Frame& frame = window.Frames[0];
     CheckVkResult(vkWaitForFences(vulkanContext.device, 1, &frame.Fence, VK_TRUE, UINT64_MAX));
-    PixelRect rect = {0, 0, window.Width, window.Height};
-    if (changed != nullptr) {
-        rect = {std::max(changed->x0, 0), std::max(changed->y0, 0),
-                std::min(changed->x1, window.Width), std::min(changed->y1, window.Height)};
+    const auto put = [&window](const PixelRect& rect) {
+        memoryImage->pixels->Put(memoryImage->picture, memoryImage->rowPitch,
+                                 static_cast<uint32_t>(window.Width),
+                                 static_cast<uint32_t>(window.Height), rect.x0, rect.y0,
+                                 rect.x1 - rect.x0, rect.y1 - rect.y0);
+    };
+    if (changed == nullptr) {
+        put({0, 0, window.Width, window.Height});
+        return;
     }
-    memoryImage->pixels->Put(memoryImage->picture, memoryImage->rowPitch,
-                             static_cast<uint32_t>(window.Width),
-                             static_cast<uint32_t>(window.Height), rect.x0, rect.y0,
-                             rect.x1 - rect.x0, rect.y1 - rect.y0);
+    for (const PixelRect& rect : *changed) {
+        const PixelRect clamped = {std::max(rect.x0, 0), std::max(rect.y0, 0),
+                                   std::min(rect.x1, window.Width),
+                                   std::min(rect.y1, window.Height)};
+        if (clamped.x1 > clamped.x0 && clamped.y1 > clamped.y0) put(clamped);
+    }
 }
 
 void DestroyMemoryPresentation(ImGui_ImplVulkanH_Window& window) {

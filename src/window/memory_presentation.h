@@ -1,8 +1,10 @@
 // Presentation from an image in the process's memory. A device that renders
 // on the CPU presents through the window system by sending the whole image
 // on every frame; here the frame is drawn into a linear image the process
-// maps, and only the rectangle the frame changed is put on the window.
+// maps, and only the rectangles the frame changed are put on the window.
 #pragma once
+
+#include <vector>
 
 #include <imgui_impl_vulkan.h>
 
@@ -23,8 +25,8 @@ bool PresentsFromMemory();
 // A new image of the framebuffer's size, which holds no picture yet.
 void ResizeMemoryImage(ImGui_ImplVulkanH_Window& window, int width, int height);
 
-// Waits for the frame submitted into the image, then puts changed (all of
-// the image when null) on the window.
-void PutMemoryImage(ImGui_ImplVulkanH_Window& window, const PixelRect* changed);
+// Waits for the frame submitted into the image, then puts each of changed
+// (all of the image when null) on the window.
+void PutMemoryImage(ImGui_ImplVulkanH_Window& window, const std::vector<PixelRect>* changed);
 
 void DestroyMemoryPresentation(ImGui_ImplVulkanH_Window& window);

@@ -116,11 +116,11 @@ void CreateDescriptorPool() {
 }  // namespace
 
 VkRenderPass CreateColourRenderPass(VkFormat format, VkImageLayout initial, VkImageLayout final,
-                                    bool hostReads) {
+                                    bool hostReads, bool keepsPicture) {
     VkAttachmentDescription attachment = {};
     attachment.format = format;
     attachment.samples = VK_SAMPLE_COUNT_1_BIT;
-    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    attachment.loadOp = keepsPicture ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_CLEAR;
     attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
     attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
@@ -139,7 +139,10 @@ VkRenderPass CreateColourRenderPass(VkFormat format, VkImageLayout initial, VkIm
     dependencies[0].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     dependencies[0].dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     dependencies[0].srcAccessMask = 0;
-    dependencies[0].dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    // Read too, for a pass that loads the picture: the passes must be alike
+    // in all but their layouts and load operations to share ImGui's pipeline.
+    dependencies[0].dstAccessMask =
+        VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     // What the pass wrote is visible to the host once the frame's fence is.
     dependencies[1].srcSubpass = 0;
     dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
@@ -208,5 +211,5 @@ void SetUpPresentation(ImGui_ImplVulkanH_Window& window, VkSurfaceKHR surface, i
     // rendered into it, which the transition keeps.
     vulkanContext.redrawRenderPass =
         CreateColourRenderPass(window.SurfaceFormat.format, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
-                               VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, false);
+                               VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, false, true);
 }

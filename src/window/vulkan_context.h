@@ -59,9 +59,11 @@ void CreateVulkanContext(const char** extensions, uint32_t extensionsCount);
 // area, like the one ImGui's helpers make for a swapchain and compatible with
 // it (only the layouts differ): initial is the layout the image keeps its
 // picture in, or VK_IMAGE_LAYOUT_UNDEFINED where the picture goes; hostReads
-// makes what the pass writes visible to the host.
+// makes what the pass writes visible to the host. keepsPicture loads the
+// image's picture instead of clearing the render area: a redraw clears only
+// its rectangles.
 VkRenderPass CreateColourRenderPass(VkFormat format, VkImageLayout initial, VkImageLayout final,
-                                    bool hostReads);
+                                    bool hostReads, bool keepsPicture = false);
 
 // Presentation to the window's surface: checks that the queue family can
 // present to it (exit status -1 if not), picks the format and present mode,

@@ -24,6 +24,7 @@
     X(vkBindBufferMemory)                       \
     X(vkBindImageMemory)                        \
     X(vkCmdBeginRenderPass)                     \
+    X(vkCmdClearAttachments)                    \
     X(vkCmdCopyBufferToImage)                   \
     X(vkCmdEndRenderPass)                       \
     X(vkCmdPipelineBarrier)                     \

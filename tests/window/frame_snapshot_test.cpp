@@ -158,6 +158,35 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"ClearColour", [](Frame& f) { f.clear.x = 1.0f; }, true, {}, {}}),
     [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
 
+// Two meters far apart that both moved are two boxes, not one over all that
+// lies between them.
+TEST(FrameSnapshotTest, ChangesFarApartAreSeparateBoxes) {
+    const auto twoMeters = [](Frame& f) {
+        for (ImDrawVert& vertex : f.AddList().VtxBuffer) vertex.pos.y += 200.0f;
+    };
+    Frame shown;
+    twoMeters(shown);
+    FrameSnapshot screen;
+    screen.Keep(shown.data, shown.clear);
+
+    Frame next;
+    twoMeters(next);
+    next.LineEnd().pos.x += 5.0f;
+    next.lists[1]->VtxBuffer[1].pos.x += 5.0f;
+    const FrameChange change = screen.Compare(next.data, next.clear);
+    ASSERT_TRUE(change.visible);
+    ASSERT_EQ(change.area.Boxes().size(), 2u);
+    // Only the first triangle of each holds vertex 1.
+    const ScreenArea::Box& upper = change.area.Boxes()[0];
+    const ScreenArea::Box& lower = change.area.Boxes()[1];
+    EXPECT_EQ(upper.min.x, 10.0f);
+    EXPECT_EQ(upper.min.y, 10.0f);
+    EXPECT_EQ(upper.max.x, 115.0f);
+    EXPECT_EQ(upper.max.y, 13.0f);
+    EXPECT_EQ(lower.min.y, 210.0f);
+    EXPECT_EQ(lower.max.y, 213.0f);
+}
+
 // What stays on the screen is the last presented frame, so small moves that
 // were not presented add up until one is.
 TEST(FrameSnapshotTest, MovesAddUpAgainstThePresentedFrame) {
