@@ -150,6 +150,17 @@ TEST_F(CardChoices, TheChooserListsThePortsMarkedAndAChoiceGoesToTheSystem) {
         << HeadlessUi::DrawnText(playbackWindow);
 }
 
+TEST_F(CardChoices, ThePortListOpensUnderItsButton) {
+    const ImRect button = ui.Locate(playbackWindow, ChooserId(analog));
+    ui.ClickItem(playbackWindow, ChooserId(analog));
+    ui.Settle();
+    ASSERT_EQ(Popups().size(), 1u);
+    const ImGuiWindow* list = Popups()[0];
+    EXPECT_EQ(list->Pos.x, button.Min.x);
+    EXPECT_EQ(list->Pos.y, button.Max.y);
+    EXPECT_GE(list->Size.x, button.GetWidth());
+}
+
 TEST_F(CardChoices, ARefusedPortLeavesTheChooserOnTheRealOne) {
     cards->refused = {"analog-output-headphones"};
     testing::internal::CaptureStdout();
