@@ -107,9 +107,10 @@ target_link_libraries(imgui_backends PUBLIC oviquel_imgui_files)
 # --- The system libraries the Windows side calls into -----------------------
 # ole32: COM; comctl32: LoadIconMetric; shell32: Shell_NotifyIconW; pathcch:
 # PathCchRemoveFileSpec; advapi32: the registry; uuid: the SDK's interface ids;
-# version: the executables' version resources (the applications' names).
+# version: the executables' version resources (the applications' names);
+# shlwapi: SHLoadIndirectString (sessions' indirect display names).
 set(OVIQUEL_WIN32_LIBRARIES ole32 oleaut32 uuid comctl32 shell32 pathcch advapi32 user32 gdi32
-  dwrite version)
+  dwrite version shlwapi)
 
 # --- GoogleTest ---------------------------------------------------------------
 if(OVIQUEL_TESTS)

@@ -124,10 +124,13 @@ void DrawPortChooser(ApplicationData& appData, const AudioDevice& device, Flow f
     const EndpointPorts& ports = cards.Ports(device.id);
     ImGui::PushID(("port_" + device.id).c_str());
     if (TextButton(ActivePortLabel(ports), width, true)) ImGui::OpenPopup(portsPopup);
+    const ImRect button(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("%s", flow == Flow::playback ? "Output port" : "Input port");
     }
-    if (ImGui::BeginPopup(portsPopup)) {
+    // A list under its button (above it where the screen ends), as combos
+    // open, not wherever the pointer was.
+    if (ImGui::BeginComboPopup(ImGui::GetID(portsPopup), button, ImGuiComboFlags_None)) {
         // Copied: a choice may be answered at once, and the ports read again.
         const EndpointPorts shown = ports;
         for (const PortListing& port : shown.ports) {
@@ -138,7 +141,7 @@ void DrawPortChooser(ApplicationData& appData, const AudioDevice& device, Flow f
                 cards.ChoosePort(device.id, port.name, device.name);
             }
         }
-        ImGui::EndPopup();
+        ImGui::EndCombo();
     }
     ImGui::PopID();
 }

@@ -6,6 +6,9 @@
 #include "ui/device_window.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <imgui_internal.h>  // RenderTextEllipsis
 
@@ -285,6 +288,47 @@ bool DrawLine(ApplicationData& appData, const RowLine& line, Flow flow) {
     return false;
 }
 
+// What the user looks at in a window that scrolls: the line under the
+// pointer, else the top one in view. When lines above it go or come (a
+// card's profile changed, a device went) the scroll follows it, so that it
+// stays where it was; the window itself keeps its height meanwhile.
+struct DrawnLine {
+    std::string key;
+    float top;     // from the top of the list, whatever the scroll
+    float bottom;  // the next line's top
+};
+struct ScrollAnchor {
+    std::vector<DrawnLine> drawn;  // the last frame's lines in view
+    int line = -1;                 // the anchor among them
+};
+std::map<ImGuiID, ScrollAnchor> scrollAnchors;  // the user-interface thread's only
+
+std::string LineKey(const RowLine& line) {
+    return line.device->id + "\n" + std::to_string(line.application);
+}
+
+// How far the anchor's line (or, where it went, the nearest line above it
+// that is still drawn, else below it) moved since the last frame; the index
+// of that line among now's, or -1.
+std::pair<float, int> AnchorMove(const ScrollAnchor& anchor, const std::vector<DrawnLine>& now) {
+    const int count = static_cast<int>(anchor.drawn.size());
+    if (anchor.line < 0 || anchor.line >= count) return {0.0f, -1};
+    auto moved = [&](int old) -> std::pair<float, int> {
+        const DrawnLine& before = anchor.drawn[static_cast<size_t>(old)];
+        for (size_t at = 0; at < now.size(); ++at) {
+            if (now[at].key == before.key) return {now[at].top - before.top, static_cast<int>(at)};
+        }
+        return {0.0f, -1};
+    };
+    for (int old = anchor.line; old >= 0; --old) {
+        if (const auto found = moved(old); found.second >= 0) return found;
+    }
+    for (int old = anchor.line + 1; old < count; ++old) {
+        if (const auto found = moved(old); found.second >= 0) return found;
+    }
+    return {0.0f, -1};
+}
+
 void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     // The rows are read in place while the notification threads may edit the
     // list, so the lock is held for the whole loop; it is recursive, which lets
@@ -297,7 +341,9 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     // scrolled away read no peak. One that fits draws them all: after a
     // switch has cut the rows short, the next frame's rebuilt list must not
     // be clipped to the shorter window that frame left.
+    ScrollAnchor& anchor = scrollAnchors[ImGui::GetCurrentWindow()->ID];
     if (ImGui::GetScrollMaxY() <= 0.0f) {
+        anchor = ScrollAnchor{};
         for (const RowLine& line : shown) {
             if (DrawLine(appData, line, flow)) return;
         }
@@ -305,11 +351,40 @@ void DrawRows(ApplicationData& appData, std::vector<AudioDevice>& devices) {
     }
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(shown.size()));
+    std::vector<DrawnLine> drawn;
+    ImGuiTable* table = ImGui::GetCurrentTable();
+    int previous = -2;
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
             if (DrawLine(appData, shown[static_cast<size_t>(row)], flow)) return;
+            const float top = table->RowPosY1 - clipper.StartPosY;
+            // A line drawn only to measure one, away from the rest, is
+            // given no height.
+            if (!drawn.empty()) drawn.back().bottom = row == previous + 1 ? top : drawn.back().top;
+            drawn.push_back({LineKey(shown[static_cast<size_t>(row)]), top, FLT_MAX});
+            previous = row;
         }
     }
+    // Applied from the next frame on, as ImGui scrolls.
+    const auto [move, followed] = AnchorMove(anchor, drawn);
+    if (move != 0.0f) ImGui::SetScrollY(ImGui::GetScrollY() + move);
+    int line = followed;
+    if (move == 0.0f) {
+        const ImGuiWindow* window = ImGui::GetCurrentWindow();
+        const ImVec2 pointer = ImGui::GetIO().MousePos;
+        const float y =
+            (window->InnerRect.Contains(pointer) ? pointer.y : window->InnerRect.Min.y) -
+            clipper.StartPosY;
+        line = -1;
+        for (size_t at = 0; at < drawn.size(); ++at) {
+            if (drawn[at].bottom > y) {
+                line = static_cast<int>(at);
+                break;
+            }
+        }
+    }
+    anchor.drawn = std::move(drawn);
+    anchor.line = line;
 }
 
 }  // namespace

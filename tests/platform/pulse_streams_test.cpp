@@ -284,10 +284,11 @@ class VoiceSource {
     Player tone;
 };
 
-// A recording stream of our own making, to cork and uncork: pacat cannot.
-class CorkableRecording {
+// A stream of our own making, to cork and uncork: paplay and pacat cannot.
+// It starts corked.
+class CorkableStream {
   public:
-    CorkableRecording(const std::string& application, const std::string& source)
+    CorkableStream(const std::string& application, Flow flow, const std::string& device)
         : loop(pa_threaded_mainloop_new()) {
         pa_threaded_mainloop_start(loop);
         pa_threaded_mainloop_lock(loop);
@@ -301,17 +302,22 @@ class CorkableRecording {
         const pa_sample_spec format{PA_SAMPLE_S16LE, 48000, 2};
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, application.c_str());
-        stream = pa_stream_new_with_proplist(context, "recording", &format, nullptr, properties);
+        stream = pa_stream_new_with_proplist(context, "corkable", &format, nullptr, properties);
         pa_proplist_free(properties);
         pa_stream_set_state_callback(stream, Signal, loop);
-        pa_stream_connect_record(stream, source.c_str(), nullptr, PA_STREAM_START_CORKED);
+        if (flow == Flow::playback) {
+            pa_stream_connect_playback(stream, device.c_str(), nullptr, PA_STREAM_START_CORKED,
+                                       nullptr, nullptr);
+        } else {
+            pa_stream_connect_record(stream, device.c_str(), nullptr, PA_STREAM_START_CORKED);
+        }
         while (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) &&
                pa_stream_get_state(stream) != PA_STREAM_READY) {
             pa_threaded_mainloop_wait(loop);
         }
         pa_threaded_mainloop_unlock(loop);
     }
-    ~CorkableRecording() {
+    ~CorkableStream() {
         pa_threaded_mainloop_lock(loop);
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
@@ -385,7 +391,7 @@ TEST_F(PulseStreamsTest, ACorkedRecordingReadsNothing) {
     ASSERT_FALSE(voice.module.empty());
     Player taker({"pacat", "--record", "--device=ovq_test_voice",
                   "--property=application.name=Loud Taker", "/dev/null"});
-    CorkableRecording paused("Paused Taker", "ovq_test_voice");
+    CorkableStream paused("Paused Taker", Flow::recording, "ovq_test_voice");
     std::optional<StreamListing> running = Find("Loud Taker", Flow::recording);
     std::optional<StreamListing> corked = Find("Paused Taker", Flow::recording);
     ASSERT_TRUE(running && corked);
@@ -415,6 +421,45 @@ TEST_F(PulseStreamsTest, ACorkedRecordingReadsNothing) {
         corked->handle->ReadPeak(corkedPeak);
         return corkedPeak > 0.4f;
     })) << corkedPeak;
+}
+
+// The meters the server lists as record streams of this program.
+int ApplicationMeters() {
+    return std::stoi(
+        Shell("pactl list source-outputs | awk '/media.name = \"Application "
+              "meter\"/{n++} END{print n+0}'"));
+}
+
+// A corked player sends its meter nothing: no meter is opened for it (one
+// kept would be found silent and tied again, second by second) until it
+// plays.
+TEST_F(PulseStreamsTest, ACorkedPlayerGetsItsMeterWhenItPlays) {
+    Player tone = Player::Playing("Loud Player", "audio-x-generic", "ovq_sink_1");
+    CorkableStream paused("Paused Player", Flow::playback, "ovq_sink_1");
+    std::optional<StreamListing> running = Find("Loud Player");
+    std::optional<StreamListing> corked = Find("Paused Player");
+    ASSERT_TRUE(running && corked);
+    float runningPeak = 0.0f;
+    float corkedPeak = 0.0f;
+    // Once the running player's meter shows its tone, the corked player's
+    // rows have been read as long: the server lists one meter.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            running->handle->ReadPeak(runningPeak);
+            corked->handle->ReadPeak(corkedPeak);
+            return runningPeak > 0.4f;
+        },
+        10s))
+        << runningPeak;
+    EXPECT_EQ(corkedPeak, 0.0f);
+    EXPECT_EQ(ApplicationMeters(), 1);
+
+    paused.Cork(false);
+    EXPECT_TRUE(Eventually([&] {
+        running->handle->ReadPeak(runningPeak);
+        corked->handle->ReadPeak(corkedPeak);
+        return ApplicationMeters() == 2;
+    }));
 }
 
 TEST_F(PulseStreamsTest, VolumeAndMuteGoBothWays) {

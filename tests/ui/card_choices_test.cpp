@@ -150,6 +150,17 @@ TEST_F(CardChoices, TheChooserListsThePortsMarkedAndAChoiceGoesToTheSystem) {
         << HeadlessUi::DrawnText(playbackWindow);
 }
 
+TEST_F(CardChoices, ThePortListOpensUnderItsButton) {
+    const ImRect button = ui.Locate(playbackWindow, ChooserId(analog));
+    ui.ClickItem(playbackWindow, ChooserId(analog));
+    ui.Settle();
+    ASSERT_EQ(Popups().size(), 1u);
+    const ImGuiWindow* list = Popups()[0];
+    EXPECT_EQ(list->Pos.x, button.Min.x);
+    EXPECT_EQ(list->Pos.y, button.Max.y);
+    EXPECT_GE(list->Size.x, button.GetWidth());
+}
+
 TEST_F(CardChoices, ARefusedPortLeavesTheChooserOnTheRealOne) {
     cards->refused = {"analog-output-headphones"};
     testing::internal::CaptureStdout();
@@ -305,6 +316,38 @@ TEST_F(CardChoices, WhileAProfileChangeIsUnderWayTheWindowKeepsItsHeight) {
     cards->NotifyCardChanged(builtin);
     ui.Settle();
     EXPECT_LT(drawData.height, before);
+}
+
+TEST_F(CardChoices, RowsAboveThatGoLeaveTheRowsOfAScrolledWindowWhereTheyWere) {
+    heightLimit = 300.0f;
+    const std::string chosen = "sink:more-10";
+    for (int i = 0; i < 20; ++i) {
+        Add(Flow::playback, "sink:more-" + std::to_string(i), "More " + std::to_string(i));
+    }
+    Refresh();
+    CardListing card = cards->Cards().at(0);
+    card.endpointIds = {analog, chosen};
+    cards->SetCard(card);
+    cards->NotifyCardChanged(builtin);
+    ui.Settle();
+    ImGuiWindow* playback = Window(playbackWindow);
+    ASSERT_GT(playback->ScrollMax.y, 0.0f);
+    ImGui::SetScrollY(playback, std::floor(playback->ScrollMax.y * 0.6f));
+    ui.Settle();
+    const ImGuiID mute =
+        HeadlessUi::Id(playbackWindow, {"DeviceTable", ("bn_m_" + chosen).c_str(), "###mute"});
+    const float before = ui.Locate(playbackWindow, mute).Min.y;
+
+    cards->holdAnswers = true;
+    OpenNameMenu(chosen);
+    OpenProfileSubmenu();
+    ClickChoice(1, "output:hdmi-stereo");
+    // The two rows at the top go.
+    system.RemoveEndpoint(analog);
+    system.RemoveEndpoint(hdmi);
+    Refresh();
+    ui.Settle();
+    EXPECT_EQ(ui.Locate(playbackWindow, mute).Min.y, before);
 }
 
 // As on Windows, and on a sound server with only virtual devices.

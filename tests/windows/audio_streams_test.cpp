@@ -599,13 +599,22 @@ TEST_F(WindowsStreams, AMoveTheSystemRefusesChangesNothing) {
     }
 }
 
+// An indirect display name is the string it points at; one that cannot be
+// read is no name.
 TEST_F(WindowsStreams, WithoutADisplayNameTheExecutablesDescriptionNamesIt) {
-    RunningProgram player(BesideThisTest(L"windows_sound_player.exe"));
+    const std::wstring executable = BesideThisTest(L"windows_sound_player.exe");
+    RunningProgram player(executable);
     ASSERT_NE(player.Id(), 0u);
-    endpoints.push_back({speakers,
-                         {{L"described", L"", player.Id()},
-                          {L"named", L"Music", player.Id()},
-                          {L"indirect", L"@%SystemRoot%\\player.dll,-5", player.Id()}}});
+    endpoints.push_back(
+        {speakers,
+         {{L"described", L"", player.Id()},
+          {L"named", L"Music", player.Id()},
+          {L"indirect", L"@" + executable + L",-5", player.Id()},
+          {L"no such file", L"@%SystemRoot%\\player.dll,-5", player.Id()},
+          {L"no such string", L"@" + executable + L",-99", player.Id()},
+          // Wine reads no package resources.
+          {L"package", L"@{Player_1.0.0.0_x64__8wekyb3d8bbwe?ms-resource://Player/Resources/Name}",
+           player.Id()}}});
     std::string refusal;
     std::unique_ptr<AudioStreams> streams = Start(&refusal);
     std::vector<std::string> shown;
@@ -616,7 +625,10 @@ TEST_F(WindowsStreams, WithoutADisplayNameTheExecutablesDescriptionNamesIt) {
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "described: Klangspieler \xE2\x99\xAA (windows_sound_player.exe)",
                          "named: Music (windows_sound_player.exe)",
-                         "indirect: Klangspieler \xE2\x99\xAA (windows_sound_player.exe)"}));
+                         "indirect: Spieler aus der Tabelle (windows_sound_player.exe)",
+                         "no such file: Klangspieler \xE2\x99\xAA (windows_sound_player.exe)",
+                         "no such string: Klangspieler \xE2\x99\xAA (windows_sound_player.exe)",
+                         "package: Klangspieler \xE2\x99\xAA (windows_sound_player.exe)"}));
 }
 
 }  // namespace

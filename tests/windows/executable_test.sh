@@ -18,7 +18,7 @@ while read -r dll; do
   case $dll in
   vulkan-1.dll) fail "vulkan-1.dll is a load-time import" ;;
   kernel32.dll | user32.dll | gdi32.dll | shell32.dll | ole32.dll | oleaut32.dll | advapi32.dll | \
-    comctl32.dll | imm32.dll | msvcrt.dll | dwrite.dll | version.dll | api-ms-win-*.dll) ;;
+    comctl32.dll | imm32.dll | msvcrt.dll | dwrite.dll | version.dll | shlwapi.dll | api-ms-win-*.dll) ;;
   *) fail "imports $dll, which Windows does not ship" ;;
   esac
 done <<<"$imports"

@@ -16,9 +16,10 @@
 // the row shows where the user sent it and where it is about to play, and
 // the old and the new session of one application are not listed apart.
 // Cannot: moving where the factory cannot be had (Wine; CanMove is false);
-// moving the system sounds; indirect display names ("@file,-id") are left
-// unread. Wine answers E_NOTIMPL for the session enumerator: then one line
-// says so and no session is listed.
+// moving the system sounds. Indirect display names ("@file,-id", "@{package?
+// ms-resource://...}") are read with SHLoadIndirectString; where that fails
+// (Wine reads only "@file,-id") the executable names the session. Wine answers E_NOTIMPL for the
+// session enumerator: then one line says so and no session is listed.
 #include "platform/win32/audio_streams_com.h"
 
 #include <atomic>
@@ -29,6 +30,8 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include <shlwapi.h>
 
 #include "platform/win32/audio_endpoints_com.h"
 #include "platform/win32/audio_policy_config.h"
@@ -217,6 +220,15 @@ std::string FileDescription(const std::wstring& path) {
         return Utf8FromWide(description.c_str());
     }
     return {};
+}
+
+// The text an indirect string ("@file,-id", "@{...}") stands for; empty
+// where it cannot be read.
+std::string IndirectText(const std::string& indirect) {
+    const std::wstring source = WideFromUtf8(indirect);
+    wchar_t text[512] = {};
+    if (FAILED(SHLoadIndirectString(source.c_str(), text, 512, nullptr))) return {};
+    return Utf8FromWide(text);
 }
 
 std::string TakeText(LPWSTR text) {
@@ -447,7 +459,8 @@ class CoreAudioStreams : public AudioStreams {
             }
         }
         // The display name may be an indirect string ("@%SystemRoot%\...,-202").
-        const bool named = !stream.title.empty() && stream.title[0] != '@';
+        if (!stream.title.empty() && stream.title[0] == '@') stream.title = TextOf(stream.title);
+        const bool named = !stream.title.empty();
         stream.application = named                  ? stream.title
                              : systemSounds         ? "System sounds"
                              : !description.empty() ? description
@@ -474,6 +487,15 @@ class CoreAudioStreams : public AudioStreams {
     }
 
     // Read once per executable: the file is opened and its resources parsed.
+    // Read once per string: each read loads the file that holds it.
+    std::string TextOf(const std::string& indirect) {
+        auto found = indirectTexts.find(indirect);
+        if (found == indirectTexts.end()) {
+            found = indirectTexts.emplace(indirect, IndirectText(indirect)).first;
+        }
+        return found->second;
+    }
+
     std::string DescriptionOf(const std::wstring& path) {
         auto found = descriptions.find(path);
         if (found == descriptions.end()) {
@@ -510,6 +532,7 @@ class CoreAudioStreams : public AudioStreams {
     IMMDeviceEnumerator* enumerator;
     IAudioPolicyConfigFactory* policy = nullptr;
     std::map<std::wstring, std::string> descriptions;  // executable path -> its description
+    std::map<std::string, std::string> indirectTexts;  // "@file,-id" -> its text, or empty
     bool refused = false;
     std::shared_ptr<ListenerSlot> slot = std::make_shared<ListenerSlot>();
     std::map<std::string, Manager> managers;

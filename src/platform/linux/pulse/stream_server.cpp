@@ -311,6 +311,7 @@ void StreamServer::UpdateStream(Flow flow, uint32_t index, const pa_proplist* pr
     }
 
     Events events;
+    bool corkMoved = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::shared_ptr<PulseStream>& slot = byIndex[FlowIndex(flow)][index];
@@ -339,11 +340,11 @@ void StreamServer::UpdateStream(Flow flow, uint32_t index, const pa_proplist* pr
         stream.volumeWritable = volumeWritable;
         const float scalar = VolumeScalar(volume);
         stream.volumeLinear.store(VolumeLinear(volume), std::memory_order_relaxed);
-        // A recording's meter goes with its cork.
+        // A stream's meter goes with its cork.
+        corkMoved = stream.corked.exchange(corked, std::memory_order_relaxed) != corked;
         const bool valueMoved =
             (stream.volumeScalar.exchange(scalar, std::memory_order_relaxed) != scalar) |
-            (stream.muted.exchange(muted, std::memory_order_relaxed) != muted) |
-            (stream.corked.exchange(corked, std::memory_order_relaxed) != corked);
+            (stream.muted.exchange(muted, std::memory_order_relaxed) != muted) | corkMoved;
         if (added) {
             events.push_back({StreamEvent::Kind::added, stream.id, stream.endpointId});
         } else {
@@ -356,6 +357,8 @@ void StreamServer::UpdateStream(Flow flow, uint32_t index, const pa_proplist* pr
         }
     }
     Publish(std::move(events));
+    // An uncorked stream's meter opens now, a corked one's closes.
+    if (corkMoved) ReconcilePeakStreams();
 }
 
 void StreamServer::RemoveStream(Flow flow, uint32_t index) {
@@ -552,14 +555,12 @@ float StreamServer::ReadPeak(PulseStream& stream) {
         ReconcilePeakStreams();
     }
     if (!stream.readable.load(std::memory_order_acquire)) return 0.0f;
+    if (stream.corked.load(std::memory_order_relaxed)) return 0.0f;
     if (now - stream.lastPeakDataNs.load(std::memory_order_relaxed) > staleDataNs) return 0.0f;
     const float peak = stream.peak.load(std::memory_order_relaxed);
     if (stream.flow == Flow::playback) return peak;
     // The source's peak: what this stream takes of it.
-    if (stream.muted.load(std::memory_order_relaxed) ||
-        stream.corked.load(std::memory_order_relaxed)) {
-        return 0.0f;
-    }
+    if (stream.muted.load(std::memory_order_relaxed)) return 0.0f;
     return std::min(peak * stream.volumeLinear.load(std::memory_order_relaxed), 1.0f);
 }
 
@@ -577,8 +578,11 @@ void StreamServer::ReconcilePeakStreams() {
                     anyWanted = true;
                 }
             }
+            // A corked stream gives its meter nothing: a meter kept open
+            // would only be found silent and tied again, second by second.
             const bool keep = stream->peakWanted.load(std::memory_order_relaxed) &&
-                              stream->present && ready && !stream->peakSource.empty();
+                              stream->present && ready && !stream->peakSource.empty() &&
+                              !stream->corked.load(std::memory_order_relaxed);
             // A stream that moved is metered where it plays now; a meter
             // tied before its stream ran may never get data (PipeWire), and
             // is tied again.

@@ -11,7 +11,9 @@
 // A playback stream's peak is what it adds to its sink (a meter tied to it).
 // The server cannot tie a meter to a recording stream, so a recording
 // stream's peak is its source's scaled by the stream's volume, and 0 while
-// the stream is muted or corked: what the stream takes from the source.
+// the stream is muted or corked: what the stream takes from the source. A
+// corked stream of either kind reads 0 with no meter open (a corked player
+// sends its meter nothing); the meter opens when the stream is uncorked.
 //
 // Left out: streams of this program (its meters, by application.id) and
 // other clients' peak monitors (peak-detect record streams, and streams that
