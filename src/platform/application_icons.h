@@ -2,7 +2,7 @@
 // its sound and decoded to pixels.
 //
 // Linux: the stream's icon name looked up in the desktop's icon themes as
-// freedesktop's icon theme specification says (the current theme and the
+// the freedesktop.org icon theme standard has it (the current theme and the
 // themes it inherits, then hicolor, then the pixmaps folder; the size
 // closest to the one asked for; PNG, and SVG where only that exists, drawn
 // by librsvg where it is installed); without a name, or when the name finds

@@ -1,4 +1,4 @@
-// Icon theme lookup as freedesktop's icon theme specification describes it:
+// Icon theme lookup as the freedesktop.org icon theme standard has it:
 // the current theme (GTK's setting), the themes it inherits, hicolor, then
 // the base folders' own files and the pixmaps folder. PNG through libpng,
 // SVG through librsvg where a matching PNG is missing. librsvg (with cairo
@@ -72,7 +72,7 @@ std::string Home() {
     return Environment("HOME");
 }
 
-// Where themes live, in the order the specification gives.
+// Where themes live, in the order the icon theme standard gives.
 std::vector<std::string> BaseFolders() {
     std::vector<std::string> folders;
     const std::string home = Home();
